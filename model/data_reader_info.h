@@ -1,0 +1,39 @@
+// The record of one remote data reader, filled from its discovery sample, its description and
+// its statistics; validation sets its warning flags and status message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <norvadds/dds.h>
+
+#include "bounded_text.h"
+#include "entity_info.h"
+
+class DataReaderInfo : public EntityInfo {
+public:
+    DataReaderInfo(const DDS_EntityKey_t *key, bool alive);
+    ~DataReaderInfo();
+    DataReaderInfo(const DataReaderInfo &) = delete;
+    DataReaderInfo &operator=(const DataReaderInfo &) = delete;
+
+    // Discovery: names and the policies discovery carries; every other policy becomes zero.
+    void update(const dds_SubscriptionBuiltinTopicData *data);
+    // Description: names, the full QoS (deep-copied out of the sample), type hash, metastring.
+    void update(const DDSMonitoring_DataReaderDescription *desc);
+    void update(const DDSMonitoring_SimpleDataReaderEntityStatistics *stat);
+
+    // "DataReader(<key text>)"
+    std::string to_string() const;
+
+    char topic_name[ENTITY_NAME_SIZE] = {};
+    char type_name[ENTITY_NAME_SIZE] = {};
+    bool in_tree = false;  // set only by the entity tree
+    bool inconsistent_topic = false;
+    bool incompatible_qos = false;
+    dds_DataReaderQos qos{};  // owned
+    bool has_description = false;
+    uint8_t typehash[DDSMonitoring_TYPE_HASH_SIZE] = {};
+    std::string metastring;
+    DDSMonitoring_SimpleDataReaderEntityStatistics statistics{};
+};

@@ -1,0 +1,85 @@
+#include "domain_participant_info.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "record_text.h"
+
+// The leading part of the QoS that a description carries.
+const size_t PARTICIPANT_QOS_BLOCK_SIZE = 264;
+
+DomainParticipantInfo::DomainParticipantInfo(const DDS_EntityKey_t *key, bool alive)
+    : EntityInfo(key, alive) {}
+
+DomainParticipantInfo::~DomainParticipantInfo() { dds_DomainParticipantQos_finalize(&qos); }
+
+void DomainParticipantInfo::update(const dds_ParticipantBuiltinTopicData *data) {
+    dds_DomainParticipantQos_finalize(&qos);
+    memset(&qos, 0, sizeof qos);
+    qos.user_data = data->user_data;
+    compose_name();
+    const uint8_t *b = get_entity_key()->value;
+    snprintf(host_address, sizeof host_address, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+}
+
+void DomainParticipantInfo::update(const DDSMonitoring_DomainParticipantDescription *desc) {
+    dds_DomainParticipantQos_finalize(&qos);
+    memset(&qos, 0, sizeof qos);
+    memcpy(&qos, &desc->qos, PARTICIPANT_QOS_BLOCK_SIZE);
+    dds_DomainParticipantQos_copy(&qos, &qos);
+    has_description = true;
+    name_suffix = desc->name_suffix;
+    compose_name();
+}
+
+void DomainParticipantInfo::update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat) {
+    statistics = *stat;
+}
+
+std::string DomainParticipantInfo::to_string() const {
+    return record_text("DomainParticipant", get_entity_key());
+}
+
+namespace {
+
+struct NameItems {
+    bool has_name = false;
+    bool has_namespace = false;
+    std::string name;
+    std::string name_space;
+};
+
+// Splits the user data at ';' into "name=..." and "namespace=..." items; a later item wins.
+// Each ';' that ends an item is overwritten with a NUL in the stored value, which the QoS view
+// shows afterwards. The text ends at the first NUL or at the end of the 256-byte value.
+NameItems split_name_items(dds_UserDataQosPolicy *user_data) {
+    NameItems items;
+    char *text = reinterpret_cast<char *>(user_data->value);
+    size_t length = strnlen(text, sizeof user_data->value);
+    for (size_t start = 0; start < length;) {
+        char *separator = static_cast<char *>(memchr(text + start, ';', length - start));
+        size_t end = separator != nullptr ? static_cast<size_t>(separator - text) : length;
+        if (separator != nullptr) *separator = '\0';
+        std::string piece(text + start, end - start);
+        if (piece.compare(0, 10, "namespace=") == 0) {
+            items.has_namespace = true;
+            items.name_space = piece.substr(10);
+        } else if (piece.compare(0, 5, "name=") == 0) {
+            items.has_name = true;
+            items.name = piece.substr(5);
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+}  // namespace
+
+void DomainParticipantInfo::compose_name() {
+    name = "Participant";
+    if (qos.user_data.size != 0) {
+        NameItems items = split_name_items(&qos.user_data);
+        if (items.has_name || items.has_namespace) name += " (" + items.name_space + items.name + ")";
+    }
+    if (name_suffix != 0) name += ": " + std::to_string(name_suffix);
+}

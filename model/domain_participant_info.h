@@ -1,0 +1,38 @@
+// The record of one remote domain participant, filled from its discovery sample, its
+// description and its statistics.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <norvadds/dds.h>
+
+#include "entity_info.h"
+
+class DomainParticipantInfo : public EntityInfo {
+public:
+    DomainParticipantInfo(const DDS_EntityKey_t *key, bool alive);
+    ~DomainParticipantInfo();
+    DomainParticipantInfo(const DomainParticipantInfo &) = delete;
+    DomainParticipantInfo &operator=(const DomainParticipantInfo &) = delete;
+
+    // Discovery: the QoS becomes the sample's user data only; name and host address follow.
+    void update(const dds_ParticipantBuiltinTopicData *data);
+    // Description: the full QoS (deep-copied out of the sample) and the name suffix.
+    void update(const DDSMonitoring_DomainParticipantDescription *desc);
+    void update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat);
+
+    // "DomainParticipant(<key text>)"
+    std::string to_string() const;
+
+    bool in_tree = false;                 // set only by the entity tree
+    std::string name;                     // display name
+    dds_DomainParticipantQos qos{};       // owned
+    bool has_description = false;
+    DDSMonitoring_SimpleDomainParticipantEntityStatistics statistics{};
+    char host_address[16] = {};           // dotted decimal of key bytes 0-3
+    uint32_t name_suffix = 0;
+
+private:
+    void compose_name();
+};

@@ -1,0 +1,43 @@
+// The monitor: one process-wide record owning the three entity registries and the client's
+// callback table, and the DDS participant whose nine readers feed them.
+#pragma once
+
+#include <mutex>
+
+#include "data_reader_info.h"
+#include "data_writer_info.h"
+#include "domain_participant_info.h"
+#include "entity_registry.h"
+
+// Callbacks from the monitor to its client, called on DDS listener threads with the record
+// that changed, under the monitor's lock. A null slot is skipped.
+struct orrery_monitor_listener {
+    void (*on_participant_info_changed)(DomainParticipantInfo *participant);
+    void (*on_datawriter_info_changed)(DataWriterInfo *writer);
+    void (*on_datareader_info_changed)(DataReaderInfo *reader);
+    void (*on_participant_desc_changed)(DomainParticipantInfo *participant);
+    void (*on_datawriter_desc_changed)(DataWriterInfo *writer);
+    void (*on_datareader_desc_changed)(DataReaderInfo *reader);
+    void (*on_participant_stat_changed)(DomainParticipantInfo *participant);
+    void (*on_datawriter_stat_changed)(DataWriterInfo *writer);
+    void (*on_datareader_stat_changed)(DataReaderInfo *reader);
+};
+
+struct _orrery_monitor {
+    EntityRegistry<DomainParticipantInfo> participants;
+    EndpointRegistry<DataWriterInfo> writers;
+    EndpointRegistry<DataReaderInfo> readers;
+    orrery_monitor_listener listener{};
+    // Guards the registries and every record in them: held by a handler for each sample's
+    // find / insert / update / validate step and by every reader of records on other threads.
+    // Never held while the DDS library shuts down.
+    std::mutex lock;
+};
+typedef _orrery_monitor orrery_monitor;
+
+// Creates the monitor once, with a copy of listener (may be null: no callbacks).
+void orrery_monitor_init(const orrery_monitor_listener *listener);
+// The monitor, or null when creation failed or after shutdown.
+orrery_monitor *orrery_monitor_get_instance();
+// Shuts the DDS library's factory down, then frees the monitor and every record.
+void orrery_monitor_shutdown();

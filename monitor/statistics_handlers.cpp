@@ -1,0 +1,38 @@
+// Handlers of the periodic entity statistics: each sample replaces the statistics block of an
+// existing record; statistics never create records.
+#include "data_handlers.h"
+#include "monitoring_take.h"
+
+namespace {
+
+template <typename Record, typename Sample>
+void apply_statistics(EntityRegistry<Record> &registry, const Sample *stat, bool reversed_key,
+                      void (*stat_changed)(Record *)) {
+    Record *record = registry.find(key_from_sample(stat, reversed_key));
+    if (record == nullptr) return;
+    record->update(stat);
+    if (stat_changed != nullptr) stat_changed(record);
+}
+
+}  // namespace
+
+void dp_stat_dr_on_data_available(const dds_DataReader *reader) {
+    handle_monitoring_samples<DDSMonitoring_SimpleDomainParticipantEntityStatistics>(
+        reader, [](orrery_monitor *monitor, const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat) {
+            apply_statistics(monitor->participants, stat, false, monitor->listener.on_participant_stat_changed);
+        });
+}
+
+void dw_stat_dr_on_data_available(const dds_DataReader *reader) {
+    handle_monitoring_samples<DDSMonitoring_SimpleDataWriterEntityStatistics>(
+        reader, [](orrery_monitor *monitor, const DDSMonitoring_SimpleDataWriterEntityStatistics *stat) {
+            apply_statistics(monitor->writers, stat, true, monitor->listener.on_datawriter_stat_changed);
+        });
+}
+
+void dr_stat_dr_on_data_available(const dds_DataReader *reader) {
+    handle_monitoring_samples<DDSMonitoring_SimpleDataReaderEntityStatistics>(
+        reader, [](orrery_monitor *monitor, const DDSMonitoring_SimpleDataReaderEntityStatistics *stat) {
+            apply_statistics(monitor->readers, stat, true, monitor->listener.on_datareader_stat_changed);
+        });
+}

@@ -1,0 +1,11 @@
+/* Umbrella header of libnorvadds. */
+#ifndef NORVADDS_NORVADDS_H
+#define NORVADDS_NORVADDS_H
+
+#include "norvadds/config_doc.h"
+#include "norvadds/dds.h"
+#include "norvadds/file_utils.h"
+#include "norvadds/log_core.h"
+#include "norvadds/text_stream.h"
+
+#endif

@@ -1,0 +1,84 @@
+#include "sample_types.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "norvadds/dds.h"
+
+namespace norvadds {
+
+namespace {
+
+template <class T>
+T &member(void *sample, std::size_t offset) {
+    return *reinterpret_cast<T *>(static_cast<unsigned char *>(sample) + offset);
+}
+
+// Replaces the pointer by a pointer to a copy (NULL stays NULL); false when out of memory,
+// leaving NULL behind.
+bool copy_text(char *&text) {
+    if (text == nullptr) return true;
+    text = strdup(text);
+    return text != nullptr;
+}
+
+bool copy_representation(dds_DataRepresentationIdSeq *&representation) {
+    if (representation == nullptr) return true;
+    representation = dds_DataRepresentationIdSeq_clone(representation);
+    return representation != nullptr;
+}
+
+}  // namespace
+
+void *SampleType::clone(const void *sample) const {
+    void *copy = std::malloc(size);
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, sample, size);
+    bool complete = true;
+    for (std::size_t offset : text_offsets) complete &= copy_text(member<char *>(copy, offset));
+    for (std::size_t offset : representation_offsets)
+        complete &= copy_representation(member<dds_DataRepresentationIdSeq *>(copy, offset));
+    if (complete) return copy;
+    destroy(copy);
+    return nullptr;
+}
+
+void SampleType::destroy(void *sample) const {
+    if (sample == nullptr) return;
+    for (std::size_t offset : text_offsets) std::free(member<char *>(sample, offset));
+    for (std::size_t offset : representation_offsets)
+        dds_DataRepresentationIdSeq_delete(member<dds_DataRepresentationIdSeq *>(sample, offset));
+    std::free(sample);
+}
+
+const std::vector<SampleType> &builtin_sample_types() {
+    using WriterDescription = DDSMonitoring_DataWriterDescription;
+    using ReaderDescription = DDSMonitoring_DataReaderDescription;
+    // Never destroyed: loans may outlive everything else until the process exits.
+    static const auto *types = new std::vector<SampleType>{
+        {dds_BUILTIN_PARTICIPANT_READER, false, sizeof(dds_ParticipantBuiltinTopicData), {}, {}},
+        {dds_BUILTIN_PUBLICATIONS_READER, false, sizeof(dds_PublicationBuiltinTopicData), {},
+         {offsetof(dds_PublicationBuiltinTopicData, representation)}},
+        {dds_BUILTIN_SUBSCRIPTIONS_READER, false, sizeof(dds_SubscriptionBuiltinTopicData), {},
+         {offsetof(dds_SubscriptionBuiltinTopicData, representation)}},
+        {dds_PARTICIPANT_DESCRIPTION_READER, true,
+         sizeof(DDSMonitoring_DomainParticipantDescription), {}, {}},
+        {dds_DATAWRITER_DESCRIPTION_READER, true, sizeof(WriterDescription),
+         {offsetof(WriterDescription, type_name), offsetof(WriterDescription, topic_name),
+          offsetof(WriterDescription, metastring)},
+         {offsetof(WriterDescription, qos.representation)}},
+        {dds_DATAREADER_DESCRIPTION_READER, true, sizeof(ReaderDescription),
+         {offsetof(ReaderDescription, type_name), offsetof(ReaderDescription, topic_name),
+          offsetof(ReaderDescription, metastring)},
+         {offsetof(ReaderDescription, qos.representation)}},
+        {dds_PARTICIPANT_STATISTICS_READER, true,
+         sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}, {}},
+        {dds_DATAWRITER_STATISTICS_READER, true,
+         sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {}, {}},
+        {dds_DATAREADER_STATISTICS_READER, true,
+         sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}, {}},
+    };
+    return *types;
+}
+
+}  // namespace norvadds

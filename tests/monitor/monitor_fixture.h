@@ -1,0 +1,77 @@
+// A running monitor on the in-process DDS transport, with a listener that records every
+// callback, and helpers that inject the nine kinds of samples as the network would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <norvadds/dds.h>
+#include <norvadds/testing.h>
+
+#include "orrery_monitor.h"
+#include "test_support.h"
+
+namespace monitor_test {
+
+// One callback: its slot name and the record it carried.
+struct Callback {
+    std::string slot;
+    const void *record;
+    bool operator==(const Callback &other) const { return slot == other.slot && record == other.record; }
+};
+std::ostream &operator<<(std::ostream &out, const Callback &callback);
+
+// Records every callback of the monitor's listener, in order.
+class CallbackLog {
+public:
+    static orrery_monitor_listener listener();
+    static std::vector<Callback> take();  // the callbacks so far, and forget them
+};
+
+// A key with the given prefix byte (repeated over the 12-byte prefix) and entity id.
+DDS_EntityKey_t make_key(uint8_t prefix, uint32_t entity_id = 0);
+DDS_EntityKey_t writer_key(uint8_t prefix, uint8_t index);  // kind byte 0x02
+DDS_EntityKey_t reader_key(uint8_t prefix, uint8_t index);  // kind byte 0x07
+
+// Discovery samples. Each helper derives the instance handle or the leading key bytes the way
+// the library delivers them (entity ids reversed where the monitor reverses them back).
+dds_PublicationBuiltinTopicData publication(const char *topic, const char *type);
+dds_SubscriptionBuiltinTopicData subscription(const char *topic, const char *type);
+void inject_participant(const DDS_EntityKey_t &key, const char *user_data);
+void dispose_participant(const DDS_EntityKey_t &key);
+void inject_writer(const DDS_EntityKey_t &key, const dds_PublicationBuiltinTopicData &sample);
+void inject_reader(const DDS_EntityKey_t &key, const dds_SubscriptionBuiltinTopicData &sample);
+void dispose_writer(const DDS_EntityKey_t &key);
+void dispose_reader(const DDS_EntityKey_t &key);
+
+// Descriptions and statistics; the key is put into the sample's leading bytes.
+void inject_participant_description(const DDS_EntityKey_t &key, uint32_t name_suffix,
+                                    const char *user_data);
+void inject_writer_description(const DDS_EntityKey_t &key, DDSMonitoring_DataWriterDescription desc);
+void inject_reader_description(const DDS_EntityKey_t &key, DDSMonitoring_DataReaderDescription desc);
+void inject_participant_statistics(const DDS_EntityKey_t &key,
+                                   DDSMonitoring_SimpleDomainParticipantEntityStatistics stat);
+void inject_writer_statistics(const DDS_EntityKey_t &key, DDSMonitoring_SimpleDataWriterEntityStatistics stat);
+void inject_reader_statistics(const DDS_EntityKey_t &key, DDSMonitoring_SimpleDataReaderEntityStatistics stat);
+
+// Configuration, logger (at the given level) and the monitor, torn down in the start-up order.
+class MonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override { start("info"); }
+    void TearDown() override;
+    void start(const std::string &log_level, bool monitoring = true);
+    // Waits until every injected sample has been handled.
+    void flush() { norvadds_testing_flush(); }
+
+    orrery_monitor *monitor() const { return orrery_monitor_get_instance(); }
+    DomainParticipantInfo *participant(const DDS_EntityKey_t &key);
+    DataWriterInfo *writer(const DDS_EntityKey_t &key);
+    DataReaderInfo *reader(const DDS_EntityKey_t &key);
+
+    test_support::TempDir dir;
+};
+
+}  // namespace monitor_test
