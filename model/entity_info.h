@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entity_key.h"
+#include "validation_report.h"
 
 class EntityInfo {
 public:
@@ -14,8 +15,11 @@ public:
 
     void set_alive(bool alive) { alive_ = alive; }
     bool is_alive() const { return alive_; }
-    void set_status_message(const std::string &message) { status_message_ = message; }
-    const std::string &get_status_message() const { return status_message_; }
+    // Replaces the status message with a copy of the text.
+    void set_status_message(const std::string &message);
+    // Replaces the status message with a validation report, written out when it is read.
+    void set_status_report(ValidationReport &&report);
+    std::string get_status_message() const;
     // The record's own key, not a copy.
     DDS_EntityKey_t *get_entity_key() { return &key_; }
     const DDS_EntityKey_t *get_entity_key() const { return &key_; }
@@ -23,5 +27,7 @@ public:
 private:
     DDS_EntityKey_t key_;
     bool alive_;
+    // The status message is either a plain text or a report.
     std::string status_message_;
+    ValidationReport status_report_;
 };

@@ -76,6 +76,17 @@ dds_DomainParticipant *dds_DomainParticipantFactory_create_participant(
     return factory->participants.back().get();
 }
 
+dds_DomainParticipant *dds_DomainParticipantFactory_lookup_participant(
+    dds_DomainParticipantFactory *handle, dds_DomainId_t domain_id) {
+    std::shared_lock lock(lifetime_lock());
+    Factory *factory = norvadds::live_factory(handle);
+    if (factory == nullptr) return nullptr;
+    for (auto participant = factory->participants.rbegin(); participant != factory->participants.rend();
+         ++participant)
+        if ((*participant)->domain_id == domain_id) return participant->get();
+    return nullptr;
+}
+
 // Listeners are stopped before anything is deleted, and without the lifetime lock held, since
 // running listener calls need it to finish.
 dds_ReturnCode_t dds_DomainParticipantFactory_shutdown(void) {

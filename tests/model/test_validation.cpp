@@ -224,3 +224,28 @@ TEST_F(MonitorTest, ARecordWithoutLiveCounterpartsKeepsItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RxoCheck, AppendsOneMessagePerFailedRuleForOnePair) {
+    DDS_EntityKey_t w = writer_key(1, 1), r = reader_key(2, 1);
+    DataWriterInfo writer(&w, true);
+    DataReaderInfo reader(&r, true);
+    writer.qos.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+    reader.qos.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    reader.qos.durability.kind = dds_PERSISTENT_DURABILITY_QOS;
+    text_stream text;
+    text_stream_init(&text, 16);
+    EXPECT_FALSE(check_rxo_and_append_warning(writer, reader, &text));
+    char *report = text_stream_get(&text);
+    EXPECT_EQ(report, rule_message("reliability", w, r) + rule_message("durability", w, r));
+    free(report);
+
+    writer.qos.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    writer.qos.durability.kind = dds_PERSISTENT_DURABILITY_QOS;
+    EXPECT_TRUE(check_rxo_and_append_warning(writer, reader, &text));
+    EXPECT_EQ(text.length, 0u);
+    text_stream_finalize(&text);
+}
+
+}  // namespace

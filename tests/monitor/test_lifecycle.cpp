@@ -158,3 +158,23 @@ TEST_F(MonitorLifecycle, StressOfAllHandlersAgainstConcurrentReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MonitorLifecycle, TheParticipantAnnouncesItsNameAndUserData) {
+    test_support::use_inprocess_dds(dir);
+    orrery_monitor_init(nullptr);
+    ASSERT_NE(orrery_monitor_get_instance(), nullptr);
+    dds_DomainParticipant *participant = dds_DomainParticipantFactory_lookup_participant(
+        dds_DomainParticipantFactory_get_instance(), ORRERY_CONFIG.load()->domain_id);
+    ASSERT_NE(participant, nullptr);
+    EXPECT_STREQ(dds_DomainParticipant_get_name(participant), "vodazada_monitor");
+    dds_DomainParticipantQos qos{};
+    ASSERT_EQ(dds_DomainParticipant_get_qos(participant, &qos), dds_RETCODE_OK);
+    EXPECT_EQ(qos.user_data.size, 33u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(qos.user_data.value), 34),
+              std::string("name=monitor;namespace=/vodazada;\0", 34));
+    dds_DomainParticipantQos_finalize(&qos);
+}
+
+}  // namespace

@@ -87,6 +87,8 @@ TEST_F(Entities, ParticipantsKeepNameDomainAndUserDataAndTheLastOneReceives) {
 
     EXPECT_STREQ(dds_DomainParticipant_get_name(second), "monitor");
     EXPECT_EQ(dds_DomainParticipant_get_domain_id(second), 7);
+    EXPECT_EQ(dds_DomainParticipantFactory_lookup_participant(factory_, 7), second);
+    EXPECT_EQ(dds_DomainParticipantFactory_lookup_participant(factory_, 8), nullptr);
     dds_DomainParticipantQos kept;
     ASSERT_EQ(dds_DomainParticipant_get_qos(second, &kept), dds_RETCODE_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(kept.user_data.value), kept.user_data.size),

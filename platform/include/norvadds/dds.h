@@ -80,6 +80,9 @@ NORVADDS_EXPORT dds_DomainParticipant *dds_DomainParticipantFactory_create_parti
     dds_DomainParticipantFactory *factory, dds_DomainId_t domain_id,
     const dds_DomainParticipantQos *qos, const dds_DomainParticipantListener *listener,
     dds_StatusMask mask);
+/* The most recently created participant on the domain, or NULL. */
+NORVADDS_EXPORT dds_DomainParticipant *dds_DomainParticipantFactory_lookup_participant(
+    dds_DomainParticipantFactory *factory, dds_DomainId_t domain_id);
 /* Stops all callbacks (waiting for running ones to return), deletes every entity and the
    factory. Must not be called from a listener. A second call does nothing. */
 NORVADDS_EXPORT dds_ReturnCode_t dds_DomainParticipantFactory_shutdown(void);
