@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "orrery_monitor.h"
+#include "listener_calls.h"
 
 namespace {
 
@@ -88,16 +88,6 @@ bool validate_record(Record *record, char **report) {
     *report = text_stream_get(&text);
     text_stream_finalize(&text);
     return false;
-}
-
-void call_info_changed(orrery_monitor *monitor, DataWriterInfo *writer) {
-    if (monitor->listener.on_datawriter_info_changed != nullptr)
-        monitor->listener.on_datawriter_info_changed(writer);
-}
-
-void call_info_changed(orrery_monitor *monitor, DataReaderInfo *reader) {
-    if (monitor->listener.on_datareader_info_changed != nullptr)
-        monitor->listener.on_datareader_info_changed(reader);
 }
 
 // Validates one record; on failure its report becomes its status message. True when it failed.

@@ -1,6 +1,7 @@
 // Handlers of the entity descriptions: full QoS, name suffix, type hash and metastring. They
 // create the record when discovery has not done so yet.
 #include "data_handlers.h"
+#include "listener_calls.h"
 #include "monitoring_take.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
@@ -22,73 +23,36 @@ void handle_participant(orrery_monitor *monitor, const DDSMonitoring_DomainParti
     if (participant == nullptr) {
         participant = new DomainParticipantInfo(&key, true);
         monitor->participants.insert(participant);
-        if (monitor->listener.on_participant_info_changed != nullptr)
-            monitor->listener.on_participant_info_changed(participant);
+        call_info_changed(monitor, participant);
     }
     participant->update(desc);
-    if (monitor->listener.on_participant_desc_changed != nullptr)
-        monitor->listener.on_participant_desc_changed(participant);
+    call_desc_changed(monitor, participant);
     DESCRIPTION_LOG(ORRERY_LOG_DEBUG, "Monitor Update DomainParticipantDescription(%08x %08x %08x)",
                     prefix_group(key, 0), prefix_group(key, 1), prefix_group(key, 2));
 }
 
-// What tells writer and reader descriptions apart.
-struct WriterDescription {
-    typedef DataWriterInfo Record;
-    typedef DDSMonitoring_DataWriterDescription Sample;
-    static EndpointRegistry<Record> &registry(orrery_monitor *monitor) { return monitor->writers; }
-    static void info_changed(orrery_monitor *monitor, Record *record) {
-        if (monitor->listener.on_datawriter_info_changed != nullptr)
-            monitor->listener.on_datawriter_info_changed(record);
-    }
-    static void desc_changed(orrery_monitor *monitor, Record *record) {
-        if (monitor->listener.on_datawriter_desc_changed != nullptr)
-            monitor->listener.on_datawriter_desc_changed(record);
-    }
-    static void log_invalid() { DESCRIPTION_LOG(ORRERY_LOG_WARN, "Monitor Received invalid DataWriterDescription"); }
-    static void log_applied(const char *topic) {
-        DESCRIPTION_LOG(ORRERY_LOG_DEBUG, "Monitor Update DataWriterDescription -> %s", topic);
-    }
-};
-
-struct ReaderDescription {
-    typedef DataReaderInfo Record;
-    typedef DDSMonitoring_DataReaderDescription Sample;
-    static EndpointRegistry<Record> &registry(orrery_monitor *monitor) { return monitor->readers; }
-    static void info_changed(orrery_monitor *monitor, Record *record) {
-        if (monitor->listener.on_datareader_info_changed != nullptr)
-            monitor->listener.on_datareader_info_changed(record);
-    }
-    static void desc_changed(orrery_monitor *monitor, Record *record) {
-        if (monitor->listener.on_datareader_desc_changed != nullptr)
-            monitor->listener.on_datareader_desc_changed(record);
-    }
-    static void log_invalid() { DESCRIPTION_LOG(ORRERY_LOG_WARN, "Monitor Received invalid DataReaderDescription"); }
-    static void log_applied(const char *topic) {
-        DESCRIPTION_LOG(ORRERY_LOG_DEBUG, "Monitor Update DataReaderDescription -> %s", topic);
-    }
-};
-
-template <typename Kind>
-void handle_endpoint(orrery_monitor *monitor, const typename Kind::Sample *desc) {
+// A writer or reader description; kind names it in the log ("DataWriterDescription").
+template <typename Record, typename Description>
+void handle_endpoint(orrery_monitor *monitor, EndpointRegistry<Record> &registry,
+                     const Description *desc, const char *kind) {
     if (desc->topic_name == nullptr || desc->type_name == nullptr) {
-        Kind::log_invalid();
+        DESCRIPTION_LOG(ORRERY_LOG_WARN, "Monitor Received invalid %s", kind);
         return;
     }
     DDS_EntityKey_t key = key_from_sample(desc, true);
-    typename Kind::Record *record = Kind::registry(monitor).find(key);
+    Record *record = registry.find(key);
     if (record == nullptr) {
-        record = new typename Kind::Record(&key, true);
+        record = new Record(&key, true);
         copy_entity_name(record->topic_name, desc->topic_name);
         copy_entity_name(record->type_name, desc->type_name);
-        Kind::registry(monitor).insert(record);
-        Kind::info_changed(monitor, record);
+        registry.insert(record);
+        call_info_changed(monitor, record);
     }
     record->update(desc);
-    Kind::registry(monitor).reindex(record);
+    registry.reindex(record);
     validate_and_set_status(record);
-    Kind::desc_changed(monitor, record);
-    Kind::log_applied(desc->topic_name);
+    call_desc_changed(monitor, record);
+    DESCRIPTION_LOG(ORRERY_LOG_DEBUG, "Monitor Update %s -> %s", kind, desc->topic_name);
 }
 
 }  // namespace
@@ -98,9 +62,15 @@ void dp_desc_dr_on_data_available(const dds_DataReader *reader) {
 }
 
 void dw_desc_dr_on_data_available(const dds_DataReader *reader) {
-    handle_monitoring_samples<DDSMonitoring_DataWriterDescription>(reader, handle_endpoint<WriterDescription>);
+    handle_monitoring_samples<DDSMonitoring_DataWriterDescription>(
+        reader, [](orrery_monitor *monitor, const DDSMonitoring_DataWriterDescription *desc) {
+            handle_endpoint(monitor, monitor->writers, desc, "DataWriterDescription");
+        });
 }
 
 void dr_desc_dr_on_data_available(const dds_DataReader *reader) {
-    handle_monitoring_samples<DDSMonitoring_DataReaderDescription>(reader, handle_endpoint<ReaderDescription>);
+    handle_monitoring_samples<DDSMonitoring_DataReaderDescription>(
+        reader, [](orrery_monitor *monitor, const DDSMonitoring_DataReaderDescription *desc) {
+            handle_endpoint(monitor, monitor->readers, desc, "DataReaderDescription");
+        });
 }

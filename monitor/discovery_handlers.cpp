@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "data_handlers.h"
+#include "listener_calls.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
-#include "orrery_monitor.h"
 #include "taken_samples.h"
 #include "validator.h"
 
@@ -18,38 +18,14 @@ const size_t MONITORING_TOPIC_PREFIX_LENGTH = 19;
 
 #define DISCOVERY_LOG_VERBOSE(...) ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_VERBOSE, __VA_ARGS__)
 
-// What tells writers and readers apart in the shared endpoint handling.
-struct WriterSide {
-    typedef DataWriterInfo Record;
-    typedef dds_PublicationBuiltinTopicData Sample;
-    static EndpointRegistry<Record> &registry(orrery_monitor *monitor) { return monitor->writers; }
-    static void info_changed(orrery_monitor *monitor, Record *record) {
-        if (monitor->listener.on_datawriter_info_changed != nullptr)
-            monitor->listener.on_datawriter_info_changed(record);
-    }
-    static void log_data(const char *topic) { DISCOVERY_LOG_VERBOSE("Monitor Recv DATA(w) -> %.255s", topic); }
-    static void log_no_data(const char *topic) { DISCOVERY_LOG_VERBOSE("Monitor Recv DATA(w[UD]) -> %s", topic); }
-};
-
-struct ReaderSide {
-    typedef DataReaderInfo Record;
-    typedef dds_SubscriptionBuiltinTopicData Sample;
-    static EndpointRegistry<Record> &registry(orrery_monitor *monitor) { return monitor->readers; }
-    static void info_changed(orrery_monitor *monitor, Record *record) {
-        if (monitor->listener.on_datareader_info_changed != nullptr)
-            monitor->listener.on_datareader_info_changed(record);
-    }
-    static void log_data(const char *topic) { DISCOVERY_LOG_VERBOSE("Monitor Recv DATA(r) -> %.255s", topic); }
-    static void log_no_data(const char *topic) { DISCOVERY_LOG_VERBOSE("Monitor Recv DATA(r[UD]) -> %s", topic); }
-};
-
 // A participant that went away takes its writers and readers with it (no validation).
-template <typename Side>
-void mark_entities_gone(orrery_monitor *monitor, const DDS_EntityKey_t &participant_key) {
-    Side::registry(monitor).walk([&](typename Side::Record *record) {
+template <typename Record>
+void mark_entities_gone(orrery_monitor *monitor, const EndpointRegistry<Record> &registry,
+                        const DDS_EntityKey_t &participant_key) {
+    registry.walk([&](Record *record) {
         if (!same_participant_prefix(record->get_entity_key(), &participant_key)) return;
         record->set_alive(false);
-        Side::info_changed(monitor, record);
+        call_info_changed(monitor, record);
     });
 }
 
@@ -66,40 +42,51 @@ void handle_participant(orrery_monitor *monitor, const DDS_EntityKey_t &key,
     if (alive) {
         participant->update(data);
     } else {
-        mark_entities_gone<WriterSide>(monitor, key);
-        mark_entities_gone<ReaderSide>(monitor, key);
+        mark_entities_gone(monitor, monitor->writers, key);
+        mark_entities_gone(monitor, monitor->readers, key);
     }
-    if (monitor->listener.on_participant_info_changed != nullptr)
-        monitor->listener.on_participant_info_changed(participant);
+    call_info_changed(monitor, participant);
 }
 
-template <typename Side>
-void handle_endpoint_with_data(orrery_monitor *monitor, const DDS_EntityKey_t &key,
-                               const typename Side::Sample *data) {
+// A writer ('w') or reader ('r') sample with data. Names are bounded: they may lack a terminator.
+template <typename Record, typename Sample>
+void handle_endpoint_with_data(orrery_monitor *monitor, EndpointRegistry<Record> &registry,
+                               const DDS_EntityKey_t &key, const Sample *data, char kind) {
     if (strncmp(data->topic_name, MONITORING_TOPIC_PREFIX, MONITORING_TOPIC_PREFIX_LENGTH) == 0) return;
-    Side::log_data(data->topic_name);
-    typename Side::Record *record = Side::registry(monitor).find(key);
+    DISCOVERY_LOG_VERBOSE("Monitor Recv DATA(%c) -> %.255s", kind, data->topic_name);
+    Record *record = registry.find(key);
     if (record == nullptr) {
-        record = new typename Side::Record(&key, true);
+        record = new Record(&key, true);
         copy_entity_name(record->topic_name, data->topic_name);
         copy_entity_name(record->type_name, data->type_name);
-        Side::registry(monitor).insert(record);
+        registry.insert(record);
     }
     record->update(data);
-    Side::registry(monitor).reindex(record);
+    registry.reindex(record);
     record->set_alive(true);
     validate_and_set_status(record);
-    Side::info_changed(monitor, record);
+    call_info_changed(monitor, record);
 }
 
-template <typename Side>
-void handle_endpoint_without_data(orrery_monitor *monitor, const DDS_EntityKey_t &key) {
-    typename Side::Record *record = Side::registry(monitor).find(key);
+// A writer or reader sample without data: only a known entity is marked not alive.
+template <typename Record>
+void handle_endpoint_without_data(orrery_monitor *monitor, EndpointRegistry<Record> &registry,
+                                  const DDS_EntityKey_t &key, char kind) {
+    Record *record = registry.empty() ? nullptr : registry.find(key);
     if (record == nullptr) return;
-    Side::log_no_data(record->topic_name);
+    DISCOVERY_LOG_VERBOSE("Monitor Recv DATA(%c[UD]) -> %s", kind, record->topic_name);
     record->set_alive(false);
     validate_and_set_status(record);
-    Side::info_changed(monitor, record);
+    call_info_changed(monitor, record);
+}
+
+template <typename Record, typename Sample>
+void handle_endpoint(orrery_monitor *monitor, EndpointRegistry<Record> &registry,
+                     const DDS_EntityKey_t &key, const void *data, char kind) {
+    if (data != nullptr)
+        handle_endpoint_with_data(monitor, registry, key, static_cast<const Sample *>(data), kind);
+    else
+        handle_endpoint_without_data(monitor, registry, key, kind);
 }
 
 // The shared skeleton: one take of at most eight, then each sample under the monitor's lock.
@@ -118,14 +105,6 @@ void handle_discovery(const dds_DataReader *reader, bool reversed_key, Handle ha
     }
 }
 
-template <typename Side>
-void handle_endpoint(orrery_monitor *monitor, const DDS_EntityKey_t &key, const void *data) {
-    if (data != nullptr)
-        handle_endpoint_with_data<Side>(monitor, key, static_cast<const typename Side::Sample *>(data));
-    else if (!Side::registry(monitor).empty())
-        handle_endpoint_without_data<Side>(monitor, key);
-}
-
 }  // namespace
 
 void builtin_dp_dr_on_data_available(const dds_DataReader *reader) {
@@ -135,9 +114,13 @@ void builtin_dp_dr_on_data_available(const dds_DataReader *reader) {
 }
 
 void builtin_pub_dr_on_data_available(const dds_DataReader *reader) {
-    handle_discovery(reader, true, handle_endpoint<WriterSide>);
+    handle_discovery(reader, true, [](orrery_monitor *monitor, const DDS_EntityKey_t &key, const void *data) {
+        handle_endpoint<DataWriterInfo, dds_PublicationBuiltinTopicData>(monitor, monitor->writers, key, data, 'w');
+    });
 }
 
 void builtin_sub_dr_on_data_available(const dds_DataReader *reader) {
-    handle_discovery(reader, true, handle_endpoint<ReaderSide>);
+    handle_discovery(reader, true, [](orrery_monitor *monitor, const DDS_EntityKey_t &key, const void *data) {
+        handle_endpoint<DataReaderInfo, dds_SubscriptionBuiltinTopicData>(monitor, monitor->readers, key, data, 'r');
+    });
 }

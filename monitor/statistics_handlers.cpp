@@ -1,17 +1,18 @@
 // Handlers of the periodic entity statistics: each sample replaces the statistics block of an
 // existing record; statistics never create records.
 #include "data_handlers.h"
+#include "listener_calls.h"
 #include "monitoring_take.h"
 
 namespace {
 
 template <typename Record, typename Sample>
-void apply_statistics(EntityRegistry<Record> &registry, const Sample *stat, bool reversed_key,
-                      void (*stat_changed)(Record *)) {
+void apply_statistics(orrery_monitor *monitor, const EntityRegistry<Record> &registry,
+                      const Sample *stat, bool reversed_key) {
     Record *record = registry.find(key_from_sample(stat, reversed_key));
     if (record == nullptr) return;
     record->update(stat);
-    if (stat_changed != nullptr) stat_changed(record);
+    call_stat_changed(monitor, record);
 }
 
 }  // namespace
@@ -19,20 +20,20 @@ void apply_statistics(EntityRegistry<Record> &registry, const Sample *stat, bool
 void dp_stat_dr_on_data_available(const dds_DataReader *reader) {
     handle_monitoring_samples<DDSMonitoring_SimpleDomainParticipantEntityStatistics>(
         reader, [](orrery_monitor *monitor, const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat) {
-            apply_statistics(monitor->participants, stat, false, monitor->listener.on_participant_stat_changed);
+            apply_statistics(monitor, monitor->participants, stat, false);
         });
 }
 
 void dw_stat_dr_on_data_available(const dds_DataReader *reader) {
     handle_monitoring_samples<DDSMonitoring_SimpleDataWriterEntityStatistics>(
         reader, [](orrery_monitor *monitor, const DDSMonitoring_SimpleDataWriterEntityStatistics *stat) {
-            apply_statistics(monitor->writers, stat, true, monitor->listener.on_datawriter_stat_changed);
+            apply_statistics(monitor, monitor->writers, stat, true);
         });
 }
 
 void dr_stat_dr_on_data_available(const dds_DataReader *reader) {
     handle_monitoring_samples<DDSMonitoring_SimpleDataReaderEntityStatistics>(
         reader, [](orrery_monitor *monitor, const DDSMonitoring_SimpleDataReaderEntityStatistics *stat) {
-            apply_statistics(monitor->readers, stat, true, monitor->listener.on_datareader_stat_changed);
+            apply_statistics(monitor, monitor->readers, stat, true);
         });
 }

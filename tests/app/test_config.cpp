@@ -95,12 +95,7 @@ TEST_P(ConfigFile, IsAcceptedOrRejectedWithItsMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, ::testing::ValuesIn(config_cases()),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         [](const auto &info) { return test_support::test_name_of(info.param.name); });
 
 TEST(ConfigRecord, HoldsEveryKeyOfAValidFile) {
     TempDir dir;

@@ -64,12 +64,7 @@ TEST_P(LoggingSection, IsReadWithItsMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoggingSection, ::testing::ValuesIn(logging_cases()),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         [](const auto &info) { return test_support::test_name_of(info.param.name); });
 
 TEST(LoggerConfig, FileModeTakesThePathAndTheLimits) {
     TempDir dir;

@@ -115,12 +115,7 @@ TEST_P(RxoRules, ReportEveryFailedRuleOnBothRecords) {
     EXPECT_FALSE(writer(w)->inconsistent_topic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, RxoRules, ::testing::ValuesIn(pair_cases()), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Pairs, RxoRules, ::testing::ValuesIn(pair_cases()), [](const auto &info) { return test_support::test_name_of(info.param.name); });
 
 DDSMonitoring_DataWriterDescription hashed_writer(char *topic, char *type, uint8_t hash) {
     DDSMonitoring_DataWriterDescription desc{};

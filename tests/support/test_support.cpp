@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,13 @@ std::vector<std::string> log_texts(const std::string &output) {
         if (start != std::string::npos) texts.push_back(line.substr(start));
     }
     return texts;
+}
+
+std::string test_name_of(const std::string &description) {
+    std::string name = description;
+    for (char &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
 }
 
 CommandResult run_command(const std::string &shell_command) {

@@ -56,6 +56,9 @@ std::vector<std::string> lines_of(const std::string &text);
 // The message texts of log lines ("<date> <time> <LEVEL> <logger> <text>"), in order.
 std::vector<std::string> log_texts(const std::string &output);
 
+// A parameterised case's name as GoogleTest accepts it: letters and digits, '_' for the rest.
+std::string test_name_of(const std::string &description);
+
 // Runs a shell command; returns its exit status and what it wrote on stdout and stderr.
 struct CommandResult {
     int exit_status;  // -1 when it did not exit normally
