@@ -9,6 +9,8 @@
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
+#include "ui.h"
+#include "ui_adaptor.h"
 
 namespace {
 
@@ -21,6 +23,24 @@ void teardown() {
     orrery_config_shutdown();
     orrery_logger_shutdown();
     dds_DomainParticipantFactory_shutdown();
+}
+
+// The window first, then the monitor feeding it; the main loop runs until the window closes.
+// The window goes before the monitor: events still queued for it are never run.
+void run_window() {
+    UI *ui = UI::get_instance();
+    if (ui == nullptr) {
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create UI module");
+        return;
+    }
+    orrery_monitor_listener listener;
+    ui_adaptor_get_default_listener(&listener);
+    orrery_monitor_init(&listener);
+    if (orrery_monitor_get_instance() == nullptr)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create monitor module");
+    else
+        ui->start();
+    delete ui;
 }
 
 }  // namespace
@@ -42,9 +62,7 @@ int orrery_main() {
                          "Main Cannot initialize monitor logger");
         orrery_logger_shutdown();
     } else {
-        orrery_monitor_init(nullptr);
-        if (orrery_monitor_get_instance() == nullptr)
-            ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create monitor module");
+        run_window();
     }
     teardown();
     return 0;

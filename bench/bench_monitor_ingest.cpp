@@ -15,6 +15,7 @@
 #include <norvadds/dds.h>
 #include <norvadds/testing.h>
 
+#include "bench_setup.h"
 #include "orrery_config.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
@@ -137,32 +138,10 @@ double timed_us(Step step) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string write_file(const std::string &path, const std::string &text) {
-    FILE *file = fopen(path.c_str(), "w");
-    fputs(text.c_str(), file);
-    fclose(file);
-    return path;
-}
-
-void configure() {
-    std::string dir = "/tmp/vodazada-bench-ingest";
-    mkdir(dir.c_str(), 0700);
-    std::string monitor = "MONITORING:\n  domain_id: 0\n";
-    for (const char *t : {"DomainParticipantDescription", "DataWriterDescription", "DataReaderDescription",
-                          "DomainParticipantEntityStatistics", "DataWriterEntityStatistics",
-                          "DataReaderEntityStatistics"})
-        monitor += std::string("  ") + t + ":\n    topic_name: x\n    type_name: y\n";
-    monitor += "DATA_CAPTURE:\n  time_based_filter:\n    minimum_separation:\n      sec: 0\n      nanosec: 0\n";
-    monitor += "LOGGING:\n  type: console\n  level: error\n";
-    setenv("MONITOR_CONFIG", write_file(dir + "/monitor.yaml", monitor).c_str(), 1);
-    setenv("VODAZADA_CONFIG",
-           write_file(dir + "/dds.yaml", "DDS:\n  transport: none\nMONITORING:\n  subscription: true\n").c_str(), 1);
-}
-
 }  // namespace
 
 int main() {
-    configure();
+    configure_inprocess_monitor("/tmp/vodazada-bench-ingest");
     if (!orrery_config_init() || !orrery_logger_init()) return 1;
     orrery_monitor_init(nullptr);
     if (orrery_monitor_get_instance() == nullptr) return 1;

@@ -68,19 +68,35 @@ TEST(DdsConfigExport, AMissingChosenFileFallsBackToTheFixedPath) {
 // The real executable, run with a working directory and environment of the test's own.
 class Executable : public ::testing::Test {
 protected:
-    CommandResult run(const std::string &monitor_yaml) {
+    // display: keep the test's display (the window opens) or run without one.
+    CommandResult run(const std::string &monitor_yaml, bool display = false,
+                      const std::string &dds_yaml = "DDS:\n  transport: none\n") {
         std::string monitor = dir.write("monitor.yaml", monitor_yaml);
-        std::string dds = dir.write("monitor_vodazada.yaml", "DDS:\n  transport: none\n");
-        return run_command("cd '" + dir.path() + "' && env -u MONITOR_VODAZADA_CONFIG MONITOR_CONFIG='" +
-                           monitor + "' " + VODAZADA_MONITOR_EXE);
+        dir.write("monitor_vodazada.yaml", dds_yaml);
+        std::string no_display = display ? "" : "-u DISPLAY -u WAYLAND_DISPLAY ";
+        return run_command("cd '" + dir.path() + "' && env -u MONITOR_VODAZADA_CONFIG " + no_display +
+                           "MONITOR_CONFIG='" + monitor + "' " + VODAZADA_MONITOR_EXE);
     }
     TempDir dir;
 };
 
-TEST_F(Executable, AValidConfigurationStartsAndTearsDownWithStatus0) {
+TEST_F(Executable, WithoutADisplayTheWindowCannotBeMadeAndItExitsWith0) {
     CommandResult result = run(monitor_yaml::valid());
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(log_texts(result.output),
+              (std::vector<std::string>{"UI Cannot create UI", "Main Cannot create UI module"}));
+}
+
+TEST_F(Executable, AMonitorThatCannotBeCreatedEndsWithoutMainLoopAndStatus0) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
+    CommandResult result = run(monitor_yaml::valid(), true,
+                               "DDS:\n  transport: none\nMONITORING:\n  subscription: false\n");
+    EXPECT_EQ(result.exit_status, 0);
+    std::vector<std::string> texts = log_texts(result.output);
+    ASSERT_GE(texts.size(), 2u) << result.output;
+    EXPECT_EQ(texts[texts.size() - 2],
+              "Monitor Cannot get monitoring datareaders. Please check monitoring subscription is enabled");
+    EXPECT_EQ(texts.back(), "Main Cannot create monitor module");
 }
 
 TEST_F(Executable, AnInvalidConfigurationIsReportedOnceAndExitsWith0) {

@@ -58,7 +58,7 @@ typedef struct dds_Duration_t {
     uint32_t nanosec;
 } dds_Duration_t;
 #define dds_DURATION_INFINITE_SEC 0x7fffffff
-#define dds_DURATION_INFINITE_NSEC 0x7fffffffu
+#define dds_DURATION_INFINITE_NSEC 0xffffffffu
 
 /* A point in time since the epoch, same shape as a duration. */
 typedef struct dds_Time_t {

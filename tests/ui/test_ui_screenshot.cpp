@@ -1,0 +1,103 @@
+// A picture of the window for a person to look at: a few hosts and participants, a writer whose
+// QoS clashes with a reader's, and that reader selected. Saved as screenshots/window.png in the
+// build folder.
+#include <glib/gstdio.h>
+
+#include <functional>
+
+#include "../monitor/monitor_fixture.h"
+#include "ui_fixture.h"
+
+using namespace ui_test;
+using namespace monitor_test;
+
+namespace {
+
+DDS_EntityKey_t on_host(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t participant) {
+    DDS_EntityKey_t key = make_key(participant);
+    key.value[0] = a, key.value[1] = b, key.value[2] = c, key.value[3] = d;
+    return key;
+}
+
+DDS_EntityKey_t endpoint(const DDS_EntityKey_t &participant, uint8_t index, uint8_t kind) {
+    DDS_EntityKey_t key = participant;
+    key.value[14] = index;
+    key.value[15] = kind;
+    return key;
+}
+
+void select_reader(GtkTreeView *view, const DDS_EntityKey_t &key) {
+    char text[ENTITY_KEY_TEXT_LENGTH + 1];
+    entity_key_tostr(&key, text);
+    gtk_tree_view_expand_all(view);
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    std::function<bool(GtkTreeIter *)> visit = [&](GtkTreeIter *parent) {
+        GtkTreeIter child;
+        for (bool valid = gtk_tree_model_iter_children(model, &child, parent); valid;
+             valid = gtk_tree_model_iter_next(model, &child)) {
+            if (text_at(model, &child, 1) == text) {
+                GtkTreePath *path = gtk_tree_model_get_path(model, &child);
+                gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+                gtk_tree_path_free(path);
+                return true;
+            }
+            if (visit(&child)) return true;
+        }
+        return false;
+    };
+    visit(nullptr);
+}
+
+class Screenshot : public UiTest {};
+
+TEST_F(Screenshot, OfAWindowWithAFaultyWriterAndASelectedReader) {
+    DDS_EntityKey_t talker = on_host(192, 168, 1, 10, 1);
+    DDS_EntityKey_t listener = on_host(192, 168, 1, 20, 2);
+    DDS_EntityKey_t logger = on_host(192, 168, 1, 20, 3);
+    DDS_EntityKey_t camera = on_host(10, 0, 0, 7, 4);
+    inject_participant(talker, "name=talker;namespace=/demo;");
+    inject_participant(listener, "name=listener;namespace=/demo;");
+    inject_participant(logger, "name=logger;namespace=/tools;");
+    inject_participant(camera, "name=camera;namespace=/robot;");
+    settle();
+
+    dds_PublicationBuiltinTopicData weak = publication("chatter", "std_msgs::msg::String");
+    weak.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+    inject_writer(endpoint(talker, 1, 0x02), weak);
+    dds_SubscriptionBuiltinTopicData strict = subscription("chatter", "std_msgs::msg::String");
+    strict.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    inject_reader(endpoint(listener, 1, 0x07), strict);
+    inject_reader(endpoint(logger, 1, 0x07), subscription("rosout", "rcl_interfaces::msg::Log_"));
+    inject_writer(endpoint(camera, 1, 0x02), publication("image_raw", "sensor_msgs::msg::Image"));
+    inject_reader(endpoint(camera, 2, 0x07), subscription("camera_info", "sensor_msgs::msg::CameraInfo"));
+    settle();
+    DDSMonitoring_SimpleDataWriterEntityStatistics sent{};
+    sent.sent_sample_count = {1200, 10};
+    sent.sent_sample_bytes = {96000, 800};
+    inject_writer_statistics(endpoint(talker, 1, 0x02), sent);
+    DDSMonitoring_SimpleDataReaderEntityStatistics received{};
+    received.recv_sample_count = {1180, 10};
+    received.recv_sample_bytes = {94400, 800};
+    inject_reader_statistics(endpoint(listener, 1, 0x07), received);
+    settle();
+
+    GtkWidget *window = GTK_WIDGET(object("window"));
+    gtk_window_resize(GTK_WINDOW(window), 1280, 900);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_show_total")), TRUE);
+    select_reader(GTK_TREE_VIEW(object("entity_tree")), endpoint(listener, 1, 0x07));
+    for (int frame = 0; frame < 20; ++frame) {
+        run_until_idle();
+        g_usleep(20000);
+    }
+
+    GdkWindow *surface = gtk_widget_get_window(window);
+    GdkPixbuf *picture = gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface),
+                                                    gdk_window_get_height(surface));
+    ASSERT_NE(picture, nullptr);
+    g_mkdir_with_parents(VODAZADA_SCREENSHOT_DIR, 0755);
+    std::string file = std::string(VODAZADA_SCREENSHOT_DIR) + "/window.png";
+    EXPECT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
+    g_object_unref(picture);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The window as a whole: the singleton, the main loop, the selection routed to the QoS tree and
+// the detail panel, and the adaptor carrying monitor events onto the main loop.
+#include <algorithm>
+#include <cstring>
+
+#include "../monitor/monitor_fixture.h"
+#include "ui_fixture.h"
+
+using namespace ui_test;
+using namespace monitor_test;
+
+namespace {
+
+std::string key_text(const DDS_EntityKey_t &key) {
+    char text[ENTITY_KEY_TEXT_LENGTH + 1];
+    entity_key_tostr(&key, text);
+    return text;
+}
+
+// Finds the row whose EntityId (column 1) is entity_id, or the host row whose text (column 0)
+// is host when entity_id is empty.
+bool find_row(GtkTreeModel *model, GtkTreeIter *parent, const std::string &entity_id,
+              const std::string &host, GtkTreeIter *out) {
+    GtkTreeIter child;
+    for (bool valid = gtk_tree_model_iter_children(model, &child, parent); valid;
+         valid = gtk_tree_model_iter_next(model, &child)) {
+        bool match = entity_id.empty() ? text_at(model, &child, 0) == host && parent == nullptr
+                                       : text_at(model, &child, 1) == entity_id;
+        if (match || find_row(model, &child, entity_id, host, out)) {
+            if (match) *out = child;
+            return true;
+        }
+    }
+    return false;
+}
+
+class Window : public UiTest {
+protected:
+    GtkTreeView *entity_view() { return GTK_TREE_VIEW(object("entity_tree")); }
+    // Puts the entity tree's cursor on a row, as a click would.
+    void select(const std::string &entity_id, const std::string &host = "") {
+        GtkTreeModel *sorted = gtk_tree_view_get_model(entity_view());
+        GtkTreeIter row;
+        ASSERT_TRUE(find_row(sorted, nullptr, entity_id, host, &row)) << entity_id << host;
+        GtkTreePath *path = gtk_tree_model_get_path(sorted, &row);
+        gtk_tree_view_expand_to_path(entity_view(), path);
+        gtk_tree_view_set_cursor(entity_view(), path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+        run_until_idle();
+    }
+    // Adds a row the monitor does not know to the store, under the first host row.
+    std::string add_foreign_row(const DDS_EntityKey_t &key) {
+        GtkTreeStore *store = GTK_TREE_STORE(object("entity_tree_store"));
+        GtkTreeIter host, row;
+        EXPECT_TRUE(gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &host));
+        std::string text = key_text(key);
+        gtk_tree_store_insert_with_values(store, &row, &host, -1, 0, "DataWriter", 1, text.c_str(), 9, TRUE, -1);
+        return text;
+    }
+    void discover_pair() {
+        inject_participant(make_key(7), "name=talker;");
+        settle();
+        inject_writer(writer_key(7, 1), publication("chatter", "std_msgs::String"));
+        inject_reader(reader_key(7, 2), subscription("chatter", "std_msgs::String"));
+        settle();
+    }
+    bool visible(const char *id) { return gtk_widget_get_visible(GTK_WIDGET(object(id))); }
+};
+
+TEST_F(Window, IsMadeOnceWithItsTitle) {
+    EXPECT_EQ(UI::get_instance(), ui);
+    GtkWindow *window = GTK_WINDOW(object("window"));
+    EXPECT_STREQ(gtk_window_get_title(window), "VodazADA Monitor 2.0");
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+    GList *toplevels = gtk_window_list_toplevels();
+    int monitors = 0;
+    for (GList *item = toplevels; item != nullptr; item = item->next)
+        if (GTK_IS_WINDOW(item->data) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), "VodazADA Monitor 2.0") == 0)
+            ++monitors;
+    g_list_free(toplevels);
+    EXPECT_EQ(monitors, 1);
+}
+
+TEST_F(Window, ClosingItEndsTheMainLoop) {
+    g_idle_add([](gpointer window) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(window));
+        return G_SOURCE_REMOVE;
+    }, object("window"));
+    ui->start();  // returns once the window is gone
+    SUCCEED();
+}
+
+TEST_F(Window, SelectingRowsRoutesTheRecordToBothViews) {
+    discover_pair();
+    DataWriterInfo *writer = orrery_monitor_get_instance()->writers.find(writer_key(7, 1));
+    select(key_text(writer_key(7, 1)));
+    EXPECT_EQ(ui->target, writer);
+    EXPECT_TRUE(visible("qos_tree"));
+    EXPECT_TRUE(visible("detail_info_box"));
+    EXPECT_FALSE(rows_of(model("qos_tree_store")).empty());
+
+    // The same row again draws nothing anew.
+    gtk_tree_store_clear(GTK_TREE_STORE(object("qos_tree_store")));
+    select(key_text(reader_key(7, 2)));
+    select(key_text(writer_key(7, 1)));
+    EXPECT_FALSE(rows_of(model("qos_tree_store")).empty());
+    gtk_tree_store_clear(GTK_TREE_STORE(object("qos_tree_store")));
+    g_signal_emit_by_name(entity_view(), "cursor-changed");
+    EXPECT_TRUE(rows_of(model("qos_tree_store")).empty());
+
+    select("", "7.7.7.7");
+    EXPECT_EQ(ui->target, nullptr);
+    EXPECT_FALSE(visible("qos_tree"));
+    EXPECT_FALSE(visible("detail_info_box"));
+}
+
+TEST_F(Window, ABuiltinWriterKindIsSelectedAsAWriter) {
+    inject_participant(make_key(7), "name=talker;");
+    settle();
+    DDS_EntityKey_t builtin = make_key(7, 0x0100c2);
+    inject_writer(builtin, publication("DCPSPublication", "T"));
+    settle();
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_builtin")), TRUE);
+    run_until_idle();
+    select(key_text(builtin));
+    EXPECT_EQ(ui->target, orrery_monitor_get_instance()->writers.find(builtin));
+}
+
+TEST_F(Window, UnknownKindsAndUnknownKeysAreLoggedAndChangeNothing) {
+    discover_pair();
+    select(key_text(writer_key(7, 1)));
+    void *shown = ui->target;
+    std::string unknown_kind = add_foreign_row(make_key(7, 0x000105));
+    std::string unknown_writer = add_foreign_row(writer_key(9, 9));
+    std::string unknown_reader = add_foreign_row(reader_key(9, 9));
+    size_t participants = orrery_monitor_get_instance()->participants.size();
+    std::string output = test_support::capture_stdout([&] {
+        select(unknown_kind);
+        select(unknown_writer);
+        select(unknown_reader);
+    });
+    EXPECT_EQ(test_support::log_texts(output),
+              (std::vector<std::string>{"UI Cannot update entity tree target: Unknown kind",
+                                        "UI Cannot get DataWriterInfo", "UI Cannot get DataReaderInfo"}));
+    EXPECT_EQ(ui->target, shown);
+    EXPECT_EQ(orrery_monitor_get_instance()->participants.size(), participants) << "look-ups insert nothing";
+}
+
+TEST_F(Window, EventsBeforeTheMainLoopRunAllOnceItRuns) {
+    inject_participant(make_key(7), "name=talker;");
+    norvadds_testing_flush();
+    inject_writer(writer_key(7, 1), publication("chatter", "T"));
+    norvadds_testing_flush();
+    EXPECT_TRUE(rows_of(model("entity_tree_store")).empty()) << "nothing runs before the loop";
+    run_until_idle();
+    EXPECT_EQ(rows_of(model("entity_tree_store")).size(), 3u) << "host, participant, writer";
+}
+
+TEST_F(Window, EventsForOtherRecordsChangeOnlyTheEntityTree) {
+    discover_pair();
+    select(key_text(writer_key(7, 1)));
+    std::vector<Row> qos = rows_of(model("qos_tree_store"));
+    std::vector<Row> details = rows_of(model("detail_info_tree_store"));
+
+    DDSMonitoring_SimpleDataReaderEntityStatistics stat{};
+    stat.recv_sample_count = {42, 2};
+    inject_reader_statistics(reader_key(7, 2), stat);
+    settle();
+    EXPECT_EQ(rows_of(model("qos_tree_store")), qos);
+    EXPECT_EQ(rows_of(model("detail_info_tree_store")), details);
+}
+
+TEST_F(Window, OnlyADescriptionRefreshesTheShownQos) {
+    discover_pair();
+    select(key_text(writer_key(7, 1)));
+    std::vector<Row> before = rows_of(model("qos_tree_store"));
+    ASSERT_NE(std::find(before.begin(), before.end(), Row{0, "history", "UNKNOWN"}), before.end());
+
+    dds_PublicationBuiltinTopicData changed = publication("chatter", "std_msgs::String");
+    changed.durability.kind = dds_PERSISTENT_DURABILITY_QOS;
+    inject_writer(writer_key(7, 1), changed);
+    settle();
+    EXPECT_EQ(rows_of(model("qos_tree_store")), before) << "information events leave the QoS tree";
+
+    char topic[] = "chatter";
+    char type[] = "std_msgs::String";
+    DDSMonitoring_DataWriterDescription desc{};
+    desc.topic_name = topic;
+    desc.type_name = type;
+    desc.qos.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    desc.qos.history.depth = 7;
+    inject_writer_description(writer_key(7, 1), desc);
+    settle();
+    std::vector<Row> after = rows_of(model("qos_tree_store"));
+    EXPECT_NE(std::find(after.begin(), after.end(), Row{1, "depth", "7"}), after.end());
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "window_fixture.h"
+
+#include <ostream>
+
+#include "ui.h"
+#include "ui_resources.h"
+
+namespace ui_test {
+
+std::ostream &operator<<(std::ostream &out, const Row &row) {
+    return out << "{" << row.depth << ", \"" << row.label << "\", \"" << row.value << "\"}";
+}
+
+std::string text_at(GtkTreeModel *model, GtkTreeIter *row, int column) {
+    gchar *text = nullptr;
+    gtk_tree_model_get(model, row, column, &text, -1);
+    std::string result = text != nullptr ? text : "<unset>";
+    g_free(text);
+    return result;
+}
+
+namespace {
+
+void collect_rows(GtkTreeModel *model, GtkTreeIter *parent, int depth, std::vector<Row> &rows) {
+    GtkTreeIter child;
+    for (bool valid = gtk_tree_model_iter_children(model, &child, parent); valid;
+         valid = gtk_tree_model_iter_next(model, &child)) {
+        rows.push_back({depth, text_at(model, &child, 0), text_at(model, &child, 1)});
+        collect_rows(model, &child, depth + 1, rows);
+    }
+}
+
+}  // namespace
+
+std::vector<Row> rows_of(GtkTreeModel *model) {
+    std::vector<Row> rows;
+    collect_rows(model, nullptr, 0, rows);
+    return rows;
+}
+
+void run_until_idle() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+GtkWarnings::GtkWarnings() {
+    auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
+    handler_gtk_ = g_log_set_handler("Gtk", levels, record, this);
+    handler_glib_ = g_log_set_handler("GLib", levels, record, this);
+    handler_gobject_ = g_log_set_handler("GLib-GObject", levels, record, this);
+    handler_pango_ = g_log_set_handler("Pango", levels, record, this);
+}
+
+GtkWarnings::~GtkWarnings() {
+    g_log_remove_handler("Gtk", handler_gtk_);
+    g_log_remove_handler("GLib", handler_glib_);
+    g_log_remove_handler("GLib-GObject", handler_gobject_);
+    g_log_remove_handler("Pango", handler_pango_);
+}
+
+void GtkWarnings::record(const gchar *domain, GLogLevelFlags, const gchar *message, gpointer self) {
+    static_cast<GtkWarnings *>(self)->messages_.push_back(std::string(domain) + ": " + message);
+}
+
+void WindowTest::SetUp() {
+    ASSERT_TRUE(init_gtk()) << "no display: run under Xvfb";
+    builder = gtk_builder_new_from_string(BUILDER_STRING, -1);
+    ASSERT_NE(builder, nullptr);
+}
+
+void WindowTest::TearDown() {
+    if (GObject *window = object("window")) gtk_widget_destroy(GTK_WIDGET(window));
+    g_object_unref(builder);
+    run_until_idle();
+}
+
+}  // namespace ui_test

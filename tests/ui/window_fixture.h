@@ -1,0 +1,58 @@
+// The real window under Xvfb: GTK initialised, a builder made from the embedded layout, and
+// helpers to run the main loop until idle and to read a tree store back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace ui_test {
+
+// One row of a tree store: its depth (0 for a top-level row) and its first two columns
+// ("<unset>" for an unset text).
+struct Row {
+    int depth;
+    std::string label;
+    std::string value;
+    bool operator==(const Row &other) const {
+        return depth == other.depth && label == other.label && value == other.value;
+    }
+};
+std::ostream &operator<<(std::ostream &out, const Row &row);
+
+// Every row of the store, depth first in store order.
+std::vector<Row> rows_of(GtkTreeModel *model);
+// Column `column` (a string column) of the row, "<unset>" when unset.
+std::string text_at(GtkTreeModel *model, GtkTreeIter *row, int column);
+
+// Runs the default main context until nothing is pending.
+void run_until_idle();
+
+// Collects GTK and GLib warnings and criticals while it exists (tests assert there are none).
+class GtkWarnings {
+public:
+    GtkWarnings();
+    ~GtkWarnings();
+    const std::vector<std::string> &messages() const { return messages_; }
+
+private:
+    static void record(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer self);
+    std::vector<std::string> messages_;
+    guint handler_gtk_;
+    guint handler_glib_;
+    guint handler_gobject_;
+    guint handler_pango_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    GObject *object(const char *id) { return gtk_builder_get_object(builder, id); }
+
+    GtkBuilder *builder = nullptr;
+};
+
+}  // namespace ui_test

@@ -1,0 +1,286 @@
+#include "detail_info.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "tree_rows.h"
+
+namespace {
+
+// The builder's object of that id, checked as the given type; the message otherwise.
+GObject *builder_object(GtkBuilder *builder, const char *id, GType type, const char *message) {
+    GObject *object = gtk_builder_get_object(builder, id);
+    if (object == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(object, type)) throw std::runtime_error(message);
+    return object;
+}
+
+GtkTextBuffer *buffer_of(GtkTextView *view, const char *message) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
+    if (buffer == nullptr) throw std::runtime_error(message);
+    return buffer;
+}
+
+// ---- Value texts ----
+
+G_GNUC_PRINTF(1, 2) std::string format(const char *pattern, ...) {
+    char text[96];
+    va_list args;
+    va_start(args, pattern);
+    vsnprintf(text, sizeof text, pattern, args);
+    va_end(args);
+    return text;
+}
+
+// The running value, and its change when there is one.
+std::string u64_pair(const DDSMonitoring_Count64 &count) {
+    if (count.change != 0) return format("%" PRIu64 " (+ %" PRIu64 ")", count.value, count.change);
+    return format("%" PRIu64, count.value);
+}
+
+// The running value, and its change when it grew; a drop is not shown.
+std::string i32_pair(int32_t value, int32_t change) {
+    if (change > 0) return format("%d (+ %d)", value, change);
+    return format("%d", value);
+}
+
+std::string i32_pair(const DDSMonitoring_Count32 &count) { return i32_pair(count.value, count.change); }
+
+double seconds_of(const dds_Duration_t &duration) { return duration.sec + duration.nanosec / 1e9; }
+
+std::string cpu_time(const DDSMonitoring_DurationPair &time) {
+    double value = seconds_of(time.value);
+    double change = seconds_of(time.change);
+    if (change > 0.0) return format("%.03lf sec (+ %.03lf sec)", value, change);
+    return format("%.03lf sec", value);
+}
+
+std::string memory(uint64_t bytes) { return format("%" PRIu64 " KB", bytes / 1000); }
+
+// The name of a sample-rejected reason, null for a number outside the four known ones.
+const char *rejected_reason_name(int32_t reason) {
+    switch (reason) {
+    case 0: return "NOT_REJECTED";
+    case 1: return "REJECTED_BY_INSTANCES_LIMIT";
+    case 2: return "REJECTED_BY_SAMPLES_LIMIT";
+    case 3: return "REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT";
+    default: return nullptr;
+    }
+}
+
+// ---- Status text ----
+
+std::string participant_status(const DomainParticipantInfo *participant) {
+    return participant->is_alive() ? "OK" : "Disposed";
+}
+
+// Writers and readers add their last validation message, which comes from the network.
+std::string endpoint_status(const EntityInfo *endpoint) {
+    std::string message = valid_utf8(endpoint->get_status_message().c_str());
+    if (endpoint->is_alive()) return message.empty() ? "OK" : message;
+    return message.empty() ? "Disposed" : "Disposed\n\n" + message;
+}
+
+// ---- Rows ----
+
+// Writes one row: appended as a new last child (rebuild), or through update_row (refresh).
+class RowWriter {
+public:
+    RowWriter(GtkTreeStore *store, bool rebuild) : store_(store), rebuild_(rebuild) {}
+
+    GtkTreeIter write(GtkTreeIter *parent, const char *label, const std::string &value) const {
+        GtkTreeIter row;
+        if (rebuild_)
+            insert_row(store_, parent, label, value.c_str(), &row);
+        else
+            update_row(store_, parent, label, value.c_str(), &row);
+        return row;
+    }
+
+    GtkTreeIter group(const char *label) const { return write(nullptr, label, ""); }
+
+    // An unknown reason writes nothing, so a refresh keeps the row's previous text.
+    void reason(GtkTreeIter *parent, int32_t reason) const {
+        if (const char *name = rejected_reason_name(reason)) write(parent, "last_reason", name);
+    }
+
+private:
+    GtkTreeStore *store_;
+    bool rebuild_;
+};
+
+void write_rows(const RowWriter &rows, const DDSMonitoring_SimpleDomainParticipantEntityStatistics &stat) {
+    rows.write(nullptr, "sent_sample_count", u64_pair(stat.sent_sample_count));
+    rows.write(nullptr, "sent_sample_bytes", u64_pair(stat.sent_sample_bytes));
+    rows.write(nullptr, "recv_sample_count", u64_pair(stat.recv_sample_count));
+    rows.write(nullptr, "recv_sample_bytes", u64_pair(stat.recv_sample_bytes));
+    GtkTreeIter process = rows.group("process");
+    rows.write(&process, "user_cpu_time", cpu_time(stat.user_cpu_time));
+    rows.write(&process, "kernel_cpu_time", cpu_time(stat.kernel_cpu_time));
+    rows.write(&process, "total_memory_bytes", memory(stat.total_memory_bytes));
+}
+
+void write_rows(const RowWriter &rows, const DDSMonitoring_SimpleDataWriterEntityStatistics &stat) {
+    rows.write(nullptr, "sent_sample_count", u64_pair(stat.sent_sample_count));
+    rows.write(nullptr, "sent_sample_bytes", u64_pair(stat.sent_sample_bytes));
+    rows.write(nullptr, "liveliness_lost_status", i32_pair(stat.liveliness_lost_status));
+    rows.write(nullptr, "offered_deadline_missed_status", i32_pair(stat.offered_deadline_missed_status));
+
+    const DDSMonitoring_OfferedIncompatibleQos &incompatible = stat.offered_incompatible_qos_status;
+    GtkTreeIter group = rows.group("offered_incompatible_qos_status");
+    rows.write(&group, "total_count", i32_pair(incompatible.total_count, incompatible.total_count_change));
+    rows.write(&group, "last_policy_id", format("%d", incompatible.last_policy_id));
+
+    group = rows.group("publication_matched_status");
+    rows.write(&group, "total_count", i32_pair(stat.publication_matched_status.total_count));
+    rows.write(&group, "current_count", i32_pair(stat.publication_matched_status.current_count));
+}
+
+void write_rows(const RowWriter &rows, const DDSMonitoring_SimpleDataReaderEntityStatistics &stat) {
+    rows.write(nullptr, "recv_sample_count", u64_pair(stat.recv_sample_count));
+    rows.write(nullptr, "recv_sample_bytes", u64_pair(stat.recv_sample_bytes));
+
+    const DDSMonitoring_SampleRejected &rejected = stat.sample_rejected_status;
+    GtkTreeIter group = rows.group("sample_rejected_status");
+    rows.write(&group, "total_count", i32_pair(rejected.total_count, rejected.total_count_change));
+    rows.reason(&group, rejected.last_reason);
+
+    group = rows.group("liveliness_changed_status");
+    rows.write(&group, "alive_count", i32_pair(stat.liveliness_changed_status.alive_count));
+    rows.write(&group, "not_alive_count", i32_pair(stat.liveliness_changed_status.not_alive_count));
+
+    group = rows.group("requested_deadline_missed_status");
+    rows.write(&group, "total_count", i32_pair(stat.requested_deadline_missed_status));
+
+    const DDSMonitoring_RequestedIncompatibleQos &incompatible = stat.requested_incompatible_qos_status;
+    group = rows.group("requested_incompatible_qos_status");
+    rows.write(&group, "total_count", i32_pair(incompatible.total_count, incompatible.total_count_change));
+    rows.write(&group, "last_policy_id", format("%u", incompatible.last_policy_id));
+
+    // The block carries no reason for lost samples: the group has its count only.
+    group = rows.group("sample_lost_status");
+    rows.write(&group, "total_count", i32_pair(stat.sample_lost_status.total_count));
+
+    group = rows.group("subscription_matched_status");
+    rows.write(&group, "total_count", i32_pair(stat.subscription_matched_status.total_count));
+    rows.write(&group, "current_count", i32_pair(stat.subscription_matched_status.current_count));
+}
+
+}  // namespace
+
+DetailInfo::DetailInfo(GtkBuilder *builder) {
+    detail_info_box = GTK_WIDGET(
+        builder_object(builder, "detail_info_box", GTK_TYPE_WIDGET, "Cannot get detail info page"));
+    detail_info_tree = GTK_TREE_VIEW(builder_object(builder, "detail_info_tree", GTK_TYPE_TREE_VIEW,
+                                                    "Cannot get detail info treeview object"));
+    detail_info_tree_store = GTK_TREE_STORE(builder_object(builder, "detail_info_tree_store", GTK_TYPE_TREE_STORE,
+                                                           "Cannot get detail info treeview store object"));
+    GtkTextView *status_view = GTK_TEXT_VIEW(builder_object(builder, "status_info_textview", GTK_TYPE_TEXT_VIEW,
+                                                            "Cannot get status info textview object"));
+    status_info_buffer = buffer_of(status_view, "Cannot get status info buffer");
+    GtkTextView *capture_view = GTK_TEXT_VIEW(builder_object(builder, "data_capture_textview", GTK_TYPE_TEXT_VIEW,
+                                                             "Cannot get data capture textview object"));
+    data_capture_box = GTK_WIDGET(
+        builder_object(builder, "data_capture_box", GTK_TYPE_WIDGET, "Cannot get data capture box object"));
+    data_capture_buffer = buffer_of(capture_view, "Cannot get data capture buffer");
+    data_capture_switch = GTK_SWITCH(builder_object(builder, "data_capture_switch", GTK_TYPE_SWITCH,
+                                                    "Cannot get data capture switch object"));
+}
+
+void DetailInfo::set_target(DomainParticipantInfo *participant) {
+    select(TARGET_PARTICIPANT, participant);
+    statistics.participant = participant->statistics;
+    draw_from_scratch();
+}
+
+void DetailInfo::set_target(DataWriterInfo *writer) {
+    select(TARGET_DATA_WRITER, writer);
+    statistics.writer = writer->statistics;
+    draw_from_scratch();
+}
+
+void DetailInfo::set_target(DataReaderInfo *reader) {
+    select(TARGET_DATA_READER, reader);
+    statistics.reader = reader->statistics;
+    draw_from_scratch();
+}
+
+void DetailInfo::reset_target() {
+    target_finalize();
+    gtk_tree_store_clear(detail_info_tree_store);
+    gtk_widget_set_visible(data_capture_box, FALSE);
+    gtk_widget_set_visible(detail_info_box, FALSE);
+}
+
+bool DetailInfo::is_target(const void *record) const { return record != nullptr && record == target; }
+
+void DetailInfo::target_finalize() { select(TARGET_NONE, nullptr); }
+
+void DetailInfo::update_status() {
+    std::string text;
+    switch (target_kind) {
+    case TARGET_NONE: return;
+    case TARGET_PARTICIPANT: text = participant_status(static_cast<DomainParticipantInfo *>(target)); break;
+    case TARGET_DATA_WRITER: text = endpoint_status(static_cast<DataWriterInfo *>(target)); break;
+    case TARGET_DATA_READER: text = endpoint_status(static_cast<DataReaderInfo *>(target)); break;
+    }
+    gtk_text_buffer_set_text(status_info_buffer, text.c_str(), static_cast<gint>(text.size()));
+}
+
+void DetailInfo::update_tree(bool rebuild) {
+    gtk_widget_set_visible(data_capture_box, TRUE);
+    gtk_widget_set_visible(detail_info_box, TRUE);
+    RowWriter rows(detail_info_tree_store, rebuild);
+    switch (target_kind) {
+    case TARGET_NONE: break;
+    case TARGET_PARTICIPANT: write_rows(rows, statistics.participant); break;
+    case TARGET_DATA_WRITER: write_rows(rows, statistics.writer); break;
+    case TARGET_DATA_READER: write_rows(rows, statistics.reader); break;
+    }
+}
+
+void DetailInfo::update_desc(DomainParticipantInfo *participant) { refresh_desc(participant); }
+void DetailInfo::update_desc(DataWriterInfo *writer) { refresh_desc(writer); }
+void DetailInfo::update_desc(DataReaderInfo *reader) { refresh_desc(reader); }
+
+void DetailInfo::update_stat(DomainParticipantInfo *participant) {
+    require_target(participant);
+    statistics.participant = participant->statistics;
+    update_tree(false);
+}
+
+void DetailInfo::update_stat(DataWriterInfo *writer) {
+    require_target(writer);
+    statistics.writer = writer->statistics;
+    update_tree(false);
+}
+
+void DetailInfo::update_stat(DataReaderInfo *reader) {
+    require_target(reader);
+    statistics.reader = reader->statistics;
+    update_tree(false);
+}
+
+void DetailInfo::select(TargetKind kind, void *record) {
+    target_kind = kind;
+    target = record;
+}
+
+void DetailInfo::draw_from_scratch() {
+    update_status();
+    gtk_tree_store_clear(detail_info_tree_store);
+    update_tree(true);
+    gtk_tree_view_expand_all(detail_info_tree);
+}
+
+void DetailInfo::refresh_desc(const void *record) {
+    require_target(record);
+    update_status();
+    update_tree(false);
+}
+
+void DetailInfo::require_target(const void *record) const {
+    if (!is_target(record)) throw std::runtime_error("Received non-target entity info");
+}

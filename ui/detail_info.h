@@ -1,0 +1,82 @@
+// The "Details" page: the status text of the selected entity (alive or disposed, and its last
+// validation message) and a two-column tree of its statistics counters, each with the change
+// reported by the last statistics sample. The tree is drawn from the panel's own copy of the
+// record's statistics block, taken on selection and on every statistics event for the record.
+// Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+#include "data_reader_info.h"
+#include "data_writer_info.h"
+#include "domain_participant_info.h"
+
+class DetailInfo {
+public:
+    // Looks up the panel's widgets; throws std::runtime_error naming the first one missing.
+    explicit DetailInfo(GtkBuilder *builder);
+    // The widgets belong to the builder: nothing is released.
+    ~DetailInfo() = default;
+    DetailInfo(const DetailInfo &) = delete;
+    DetailInfo &operator=(const DetailInfo &) = delete;
+
+    // Makes the record the target and draws the panel from scratch, every row expanded.
+    void set_target(DomainParticipantInfo *participant);
+    void set_target(DataWriterInfo *writer);
+    void set_target(DataReaderInfo *reader);
+    // Forgets the target, clears the tree and hides the page (the status text stays, hidden).
+    void reset_target();
+    // True exactly when record is the current target.
+    bool is_target(const void *record) const;
+    // Forgets the target without touching the widgets.
+    void target_finalize();
+
+    // Writes the target's status text into the status buffer; nothing without a target.
+    void update_status();
+    // Shows the page and draws the statistics copy: every row inserted anew (rebuild) or the
+    // existing rows updated in place.
+    void update_tree(bool rebuild);
+
+    // For the target only (std::runtime_error otherwise): the status text, then the tree.
+    void update_desc(DomainParticipantInfo *participant);
+    void update_desc(DataWriterInfo *writer);
+    void update_desc(DataReaderInfo *reader);
+    // For the target only (std::runtime_error otherwise): copies the record's statistics
+    // block, then refreshes the tree.
+    void update_stat(DomainParticipantInfo *participant);
+    void update_stat(DataWriterInfo *writer);
+    void update_stat(DataReaderInfo *reader);
+
+private:
+    enum TargetKind : uint32_t {
+        TARGET_NONE = 0,
+        TARGET_PARTICIPANT = 1,
+        TARGET_DATA_WRITER = 2,
+        TARGET_DATA_READER = 3,
+    };
+
+    // The statistics block of the target, of the type target_kind names.
+    union StatisticsCopy {
+        DDSMonitoring_SimpleDomainParticipantEntityStatistics participant;
+        DDSMonitoring_SimpleDataWriterEntityStatistics writer;
+        DDSMonitoring_SimpleDataReaderEntityStatistics reader;
+    };
+
+    void select(TargetKind kind, void *record);
+    void draw_from_scratch();
+    void refresh_desc(const void *record);
+    void require_target(const void *record) const;
+
+    GtkWidget *detail_info_box;
+    GtkTreeView *detail_info_tree;
+    GtkTreeStore *detail_info_tree_store;
+    GtkTextBuffer *status_info_buffer;
+    GtkWidget *data_capture_box;
+    GtkTextBuffer *data_capture_buffer;
+    GtkSwitch *data_capture_switch;
+    TargetKind target_kind = TARGET_NONE;
+    void *target = nullptr;  // the selected record, not owned
+    StatisticsCopy statistics{};
+};

@@ -1,0 +1,43 @@
+#include "entity_appearance.h"
+
+#include <cstring>
+
+const char *const FAULT_BACKGROUND = "#FFD700";
+
+namespace {
+
+const uint8_t BUILTIN_KIND_BIT = 0x40;
+const char ROS_INTERFACES_PREFIX[] = "rcl_interfaces";
+
+bool is_endpoint_visible(const EntityInfo &endpoint, const char *type_name, const EntityFilter &filter) {
+    if (!endpoint.is_alive() && !filter.show_disposed) return false;
+    return is_builtin_entity(endpoint.get_entity_key(), type_name) ? filter.show_builtin : true;
+}
+
+}  // namespace
+
+bool is_builtin_entity(const DDS_EntityKey_t *key, const char *type_name) {
+    return (key->value[15] & BUILTIN_KIND_BIT) != 0 ||
+           strncmp(type_name, ROS_INTERFACES_PREFIX, sizeof ROS_INTERFACES_PREFIX - 1) == 0;
+}
+
+bool is_visible(const DomainParticipantInfo &participant, const EntityFilter &filter) {
+    return participant.is_alive() || filter.show_disposed;
+}
+
+bool is_visible(const DataWriterInfo &writer, const EntityFilter &filter) {
+    return is_endpoint_visible(writer, writer.type_name, filter);
+}
+
+bool is_visible(const DataReaderInfo &reader, const EntityFilter &filter) {
+    return is_endpoint_visible(reader, reader.type_name, filter);
+}
+
+const char *status_text(bool incompatible_qos, bool inconsistent_topic) {
+    if (incompatible_qos && inconsistent_topic) return "Incompatible QoS, Inconsistent Topic";
+    if (incompatible_qos) return "Incompatible QoS";
+    if (inconsistent_topic) return "Inconsistent Topic";
+    return "";
+}
+
+const char *foreground_of(const EntityInfo &entity) { return entity.is_alive() ? "black" : "gray"; }

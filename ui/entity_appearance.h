@@ -1,0 +1,31 @@
+// How a record looks in the entity tree: whether its row is shown under the current filter,
+// its status text and its colours.
+#pragma once
+
+#include "data_reader_info.h"
+#include "data_writer_info.h"
+#include "domain_participant_info.h"
+
+// Background of a faulty writer or reader and of its participant; it stays once set.
+extern const char *const FAULT_BACKGROUND;
+
+// The state of the two filter check buttons.
+struct EntityFilter {
+    bool show_builtin = false;
+    bool show_disposed = false;
+};
+
+// A built-in or vendor-specific entity kind (bit 0x40 of the key's last byte), or a type of the
+// "rcl_interfaces" family.
+bool is_builtin_entity(const DDS_EntityKey_t *key, const char *type_name);
+
+bool is_visible(const DomainParticipantInfo &participant, const EntityFilter &filter);
+// A disposed entity is hidden unless disposed ones are shown, whatever its kind.
+bool is_visible(const DataWriterInfo &writer, const EntityFilter &filter);
+bool is_visible(const DataReaderInfo &reader, const EntityFilter &filter);
+
+// "Incompatible QoS", "Inconsistent Topic", both joined by ", ", or empty.
+const char *status_text(bool incompatible_qos, bool inconsistent_topic);
+
+// Text colour: "black" while the entity is alive, "gray" once disposed.
+const char *foreground_of(const EntityInfo &entity);

@@ -1,0 +1,390 @@
+#include "entity_tree.h"
+
+#include <stdexcept>
+
+#include "entity_rows.h"
+#include "orrery_log.h"
+#include "orrery_logger.h"
+#include "orrery_monitor.h"
+#include "record_lock.h"
+#include "tree_rows.h"
+
+namespace {
+
+const char CANNOT_FIND_HOST[] = "Cannot find Host from EntityTree";
+const char CANNOT_FIND_PARTICIPANT_ROW[] = "Cannot find DomainParticipant from EntityTree";
+const char CANNOT_FIND_PARTICIPANT_RECORD[] = "Cannot find DomainParticipantInfo";
+
+// The check buttons carry the tree they act on, so that their idle callbacks find it, or find
+// nothing once the tree is gone.
+const char TREE_OF_BUTTON[] = "orrery-entity-tree";
+
+const char *label_of(const DataWriterInfo &) { return "DataWriter"; }
+const char *label_of(const DataReaderInfo &) { return "DataReader"; }
+
+template <typename Endpoint>
+std::string missing_row_message(const Endpoint &endpoint) {
+    return std::string("Cannot find ") + label_of(endpoint) + " from EntityTree";
+}
+
+std::string key_text_of(const EntityInfo &entity) {
+    char text[ENTITY_KEY_TEXT_LENGTH + 1];
+    entity_key_tostr(entity.get_entity_key(), text);
+    return text;
+}
+
+std::string host_text_of(const DomainParticipantInfo &participant) {
+    return valid_utf8(participant.host_address, sizeof participant.host_address);
+}
+
+std::string display_name_of(const DomainParticipantInfo &participant) {
+    return valid_utf8(participant.name.c_str(), participant.name.size());
+}
+
+// Topic and type names fill their 256 bytes and may lack a terminator.
+std::string name_text(const char (&name)[ENTITY_NAME_SIZE]) { return valid_utf8(name, ENTITY_NAME_SIZE); }
+
+template <typename Endpoint>
+bool is_faulty(const Endpoint &endpoint) {
+    return endpoint.incompatible_qos || endpoint.inconsistent_topic;
+}
+
+orrery_monitor *require_monitor() {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) throw std::runtime_error(CANNOT_FIND_PARTICIPANT_RECORD);
+    return monitor;
+}
+
+DomainParticipantInfo *find_participant_record(const EntityInfo &endpoint) {
+    DDS_EntityKey_t key = participant_key_of(endpoint.get_entity_key());
+    DomainParticipantInfo *participant = require_monitor()->participants.find(key);
+    if (participant == nullptr) throw std::runtime_error(CANNOT_FIND_PARTICIPANT_RECORD);
+    return participant;
+}
+
+// A writer or reader may be seen before its participant: the participant gets a record of its
+// own (no host address yet) until its discovery sample fills it.
+DomainParticipantInfo *find_or_create_participant_record(const EntityInfo &endpoint) {
+    orrery_monitor *monitor = require_monitor();
+    DDS_EntityKey_t key = participant_key_of(endpoint.get_entity_key());
+    DomainParticipantInfo *participant = monitor->participants.find(key);
+    if (participant == nullptr) {
+        participant = new DomainParticipantInfo(&key, endpoint.is_alive());
+        monitor->participants.insert(participant);
+    }
+    return participant;
+}
+
+// The check buttons defer their work to an idle callback, which takes the monitor's lock as
+// every entry point of the UI does. The button is kept alive until the callback has run.
+template <void (EntityTree::*Apply)(bool)>
+gboolean apply_toggle(gpointer data) {
+    GtkToggleButton *button = GTK_TOGGLE_BUTTON(data);
+    auto *tree = static_cast<EntityTree *>(g_object_get_data(G_OBJECT(button), TREE_OF_BUTTON));
+    if (tree == nullptr) return G_SOURCE_REMOVE;
+    RecordLock lock;
+    try {
+        (tree->*Apply)(gtk_toggle_button_get_active(button));
+    } catch (const std::runtime_error &error) {
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "EntityTree %s", error.what());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+template <void (EntityTree::*Apply)(bool)>
+void defer_toggle(GtkToggleButton *button) {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, apply_toggle<Apply>, g_object_ref(button), g_object_unref);
+}
+
+void cb_builtin_toggled(GtkToggleButton *button, void *) { defer_toggle<&EntityTree::set_show_builtin>(button); }
+void cb_entity_id_toggled(GtkToggleButton *button, void *) { defer_toggle<&EntityTree::set_show_entity_id>(button); }
+void cb_show_total_toggled(GtkToggleButton *button, void *) { defer_toggle<&EntityTree::set_show_total>(button); }
+void cb_show_disposed_toggled(GtkToggleButton *button, void *) {
+    defer_toggle<&EntityTree::set_show_disposed>(button);
+}
+
+struct CheckButton {
+    const char *id;
+    void (*on_toggled)(GtkToggleButton *, void *);
+};
+const CheckButton CHECK_BUTTONS[] = {
+    {"cb_builtin", cb_builtin_toggled},
+    {"cb_entity_id", cb_entity_id_toggled},
+    {"cb_show_total", cb_show_total_toggled},
+    {"cb_show_disposed", cb_show_disposed_toggled},
+};
+
+}  // namespace
+
+EntityTree::EntityTree(GtkBuilder *builder) {
+    tree_view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "entity_tree"));
+    if (tree_view == nullptr) throw std::runtime_error("Cannot get entity tree");
+
+    GtkTreeModel *sort = gtk_tree_view_get_model(tree_view);
+    if (!GTK_IS_TREE_MODEL_SORT(sort)) throw std::runtime_error("Cannot get entity tree model sort");
+    sort_model = GTK_TREE_MODEL_SORT(sort);
+    gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(sort), COL_TYPE, GTK_SORT_ASCENDING);
+
+    GtkTreeModel *filter_model = gtk_tree_model_sort_get_model(sort_model);
+    if (!GTK_IS_TREE_MODEL_FILTER(filter_model)) throw std::runtime_error("Cannot get entity tree model filter");
+    gtk_tree_model_filter_set_visible_column(GTK_TREE_MODEL_FILTER(filter_model), COL_VISIBLE);
+
+    GtkTreeModel *store = gtk_tree_model_filter_get_model(GTK_TREE_MODEL_FILTER(filter_model));
+    if (!GTK_IS_TREE_STORE(store)) throw std::runtime_error("Cannot get entity tree model");
+
+    column_entity_id = GTK_TREE_VIEW_COLUMN(gtk_builder_get_object(builder, "entity_tree_column_entity_id"));
+    if (column_entity_id == nullptr) throw std::runtime_error("Cannot get EntityId column object");
+    tree_store = GTK_TREE_STORE(store);
+
+    for (size_t i = 0; i < G_N_ELEMENTS(CHECK_BUTTONS); ++i) {
+        check_buttons[i] = GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, CHECK_BUTTONS[i].id));
+        if (check_buttons[i] == nullptr) throw std::runtime_error("Cannot get check button object");
+    }
+    for (size_t i = 0; i < G_N_ELEMENTS(CHECK_BUTTONS); ++i) {
+        g_object_set_data(G_OBJECT(check_buttons[i]), TREE_OF_BUTTON, this);
+        g_signal_connect(check_buttons[i], "toggled", G_CALLBACK(CHECK_BUTTONS[i].on_toggled), this);
+    }
+}
+
+EntityTree::~EntityTree() {
+    for (GtkToggleButton *button : check_buttons) {
+        g_signal_handlers_disconnect_by_data(button, this);
+        g_object_set_data(G_OBJECT(button), TREE_OF_BUTTON, nullptr);
+    }
+}
+
+void EntityTree::set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), void *data) {
+    g_signal_connect(tree_view, "cursor-changed", G_CALLBACK(handler), data);
+}
+
+// --- Participants -------------------------------------------------------------------------
+
+void EntityTree::update(DomainParticipantInfo *participant) {
+    std::string host = host_text_of(*participant);
+    // Held back until the host address is known: rows never move, so a row under an empty
+    // host could not be found again.
+    if (host.empty()) return;
+    forget_unviewed_sorted_rows();
+    GtkTreeIter host_row = find_or_append_host_row(host);
+    if (!participant->in_tree) {
+        insert_participant_row(participant, &host_row);
+        return;
+    }
+    GtkTreeIter row = row_of(participant, CANNOT_FIND_PARTICIPANT_ROW);
+    refresh_participant_row(&row, *participant);
+}
+
+void EntityTree::update_stat(DomainParticipantInfo *participant) {
+    if (!participant->in_tree) return;
+    GtkTreeIter row = participant_row_of(*participant);
+    write_statistics(&row, *participant);
+}
+
+void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkTreeIter *host_row) {
+    std::string key_text = key_text_of(*participant);
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(tree_store, &row, host_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY,
+                                      display_name_of(*participant).c_str(),
+                                      COL_VISIBLE, is_visible(*participant, filter), COL_INFO_PTR, participant,
+                                      COL_FOREGROUND, foreground_of(*participant), -1);
+    record_rows[participant] = row;
+    participant->in_tree = true;
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert Participant(%s)", key_text.c_str());
+    insert_waiting_endpoints(*participant, &row);
+}
+
+void EntityTree::refresh_participant_row(GtkTreeIter *row, const DomainParticipantInfo &participant) {
+    set_text_cell(tree_store, row, COL_ENTITY, display_name_of(participant));
+    set_visible_cell(tree_store, row, is_visible(participant, filter));
+    set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(participant));
+}
+
+// Writers and readers registered before their participant had a row (their own update failed,
+// or has not run yet) get their rows now, so that none stays out of the tree for good.
+void EntityTree::insert_waiting_endpoints(const DomainParticipantInfo &participant, GtkTreeIter *participant_row) {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return;
+    WaitingEndpoints::Group group = waiting_endpoints.take(*monitor, *participant.get_entity_key());
+    for (DataWriterInfo *writer : group.writers) insert_and_refresh_endpoint_row(writer, participant_row);
+    for (DataReaderInfo *reader : group.readers) insert_and_refresh_endpoint_row(reader, participant_row);
+}
+
+// A row made late, for an endpoint whose own events came too early, shows the endpoint's whole
+// current state at once: no later event may come to refresh it.
+template <typename Endpoint>
+void EntityTree::insert_and_refresh_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row) {
+    insert_endpoint_row(endpoint, participant_row);
+    GtkTreeIter row = record_rows[endpoint];
+    refresh_endpoint_row(&row, participant_row, *endpoint);
+}
+
+void EntityTree::write_statistics(GtkTreeIter *row, const DomainParticipantInfo &participant) {
+    const DDSMonitoring_SimpleDomainParticipantEntityStatistics &stat = participant.statistics;
+    set_counter_cells(tree_store, row, COL_SCOUNT, COL_SSIZE, stat.sent_sample_count, stat.sent_sample_bytes,
+                      show_total);
+    set_counter_cells(tree_store, row, COL_RCOUNT, COL_RSIZE, stat.recv_sample_count, stat.recv_sample_bytes,
+                      show_total);
+}
+
+// --- Writers and readers ------------------------------------------------------------------
+
+void EntityTree::update(DataWriterInfo *writer) { update_endpoint(writer); }
+void EntityTree::update(DataReaderInfo *reader) { update_endpoint(reader); }
+void EntityTree::update_stat(DataWriterInfo *writer) { update_endpoint_stat(writer); }
+void EntityTree::update_stat(DataReaderInfo *reader) { update_endpoint_stat(reader); }
+
+template <typename Endpoint>
+void EntityTree::update_endpoint(Endpoint *endpoint) {
+    DomainParticipantInfo *participant = find_or_create_participant_record(*endpoint);
+    GtkTreeIter participant_row = participant_row_of(*participant);
+    forget_unviewed_sorted_rows();
+    if (!endpoint->in_tree) {
+        insert_endpoint_row(endpoint, &participant_row);
+        return;
+    }
+    GtkTreeIter row = row_of(endpoint, missing_row_message(*endpoint));
+    refresh_endpoint_row(&row, &participant_row, *endpoint);
+}
+
+template <typename Endpoint>
+void EntityTree::update_endpoint_stat(Endpoint *endpoint) {
+    if (!endpoint->in_tree) return;
+    participant_row_of(*find_participant_record(*endpoint));  // for its errors, as in update
+    GtkTreeIter row = row_of(endpoint, missing_row_message(*endpoint));
+    write_statistics(&row, *endpoint);
+}
+
+// The new row has no status and no background yet: validation reports a faulty writer or reader
+// again right after its insertion, and that update writes them.
+template <typename Endpoint>
+void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row) {
+    std::string key_text = key_text_of(*endpoint);
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(
+        tree_store, &row, participant_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY, label_of(*endpoint),
+        COL_TYPE, name_text(endpoint->type_name).c_str(), COL_TOPIC, name_text(endpoint->topic_name).c_str(),
+        COL_VISIBLE, is_visible(*endpoint, filter), COL_INFO_PTR, endpoint, COL_FOREGROUND, foreground_of(*endpoint),
+        -1);
+    record_rows[endpoint] = row;
+    endpoint->in_tree = true;
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert %s(%s)", label_of(*endpoint),
+                     key_text.c_str());
+}
+
+template <typename Endpoint>
+void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint) {
+    set_text_cell(tree_store, row, COL_STATUS, status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic));
+    set_visible_cell(tree_store, row, is_visible(endpoint, filter));
+    set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));
+    if (is_faulty(endpoint)) mark_faulty(row, participant_row);
+}
+
+// The fault colour is never taken back, even when the warning flags clear.
+void EntityTree::mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row) {
+    set_text_cell(tree_store, participant_row, COL_BACKGROUND, FAULT_BACKGROUND);
+    set_text_cell(tree_store, row, COL_BACKGROUND, FAULT_BACKGROUND);
+}
+
+void EntityTree::write_statistics(GtkTreeIter *row, const DataWriterInfo &writer) {
+    const DDSMonitoring_SimpleDataWriterEntityStatistics &stat = writer.statistics;
+    set_counter_cells(tree_store, row, COL_SCOUNT, COL_SSIZE, stat.sent_sample_count, stat.sent_sample_bytes,
+                      show_total);
+}
+
+void EntityTree::write_statistics(GtkTreeIter *row, const DataReaderInfo &reader) {
+    const DDSMonitoring_SimpleDataReaderEntityStatistics &stat = reader.statistics;
+    set_counter_cells(tree_store, row, COL_RCOUNT, COL_RSIZE, stat.recv_sample_count, stat.recv_sample_bytes,
+                      show_total);
+}
+
+// --- Rows -----------------------------------------------------------------------------------
+
+GtkTreeIter EntityTree::find_or_append_host_row(const std::string &host) {
+    auto found = host_rows.find(host);
+    if (found != host_rows.end()) return found->second;
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(tree_store, &row, nullptr, -1, COL_ENTITY, host.c_str(), COL_VISIBLE, TRUE, -1);
+    host_rows[host] = row;
+    return row;
+}
+
+GtkTreeIter EntityTree::row_of(const void *record, const std::string &message) const {
+    auto found = record_rows.find(record);
+    if (found == record_rows.end()) throw std::runtime_error(message);
+    return found->second;
+}
+
+GtkTreeIter EntityTree::participant_row_of(const DomainParticipantInfo &participant) const {
+    if (host_rows.count(host_text_of(participant)) == 0) throw std::runtime_error(CANNOT_FIND_HOST);
+    return row_of(&participant, CANNOT_FIND_PARTICIPANT_ROW);
+}
+
+// --- The whole tree -------------------------------------------------------------------------
+
+void EntityTree::update_visible() {
+    forget_unviewed_sorted_rows();
+    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
+    GtkTreeIter host_row;
+    for (bool has_host = gtk_tree_model_get_iter_first(model, &host_row); has_host;
+         has_host = gtk_tree_model_iter_next(model, &host_row)) {
+        GtkTreeIter participant_row;
+        for (bool has_participant = gtk_tree_model_iter_children(model, &participant_row, &host_row); has_participant;
+             has_participant = gtk_tree_model_iter_next(model, &participant_row)) {
+            GtkTreeIter row;
+            for (bool has_endpoint = gtk_tree_model_iter_children(model, &row, &participant_row); has_endpoint;
+                 has_endpoint = gtk_tree_model_iter_next(model, &row))
+                update_endpoint_visible(&row);
+            DomainParticipantInfo *participant = nullptr;
+            gtk_tree_model_get(model, &participant_row, COL_INFO_PTR, &participant, -1);
+            set_visible_cell(tree_store, &participant_row, is_visible(*participant, filter));
+        }
+    }
+}
+
+// The row's label says which record its pointer column holds.
+void EntityTree::update_endpoint_visible(GtkTreeIter *row) {
+    gchar *label = nullptr;
+    void *record = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), row, COL_ENTITY, &label, COL_INFO_PTR, &record, -1);
+    bool visible = false;
+    if (g_strcmp0(label, "DataWriter") == 0)
+        visible = is_visible(*static_cast<DataWriterInfo *>(record), filter);
+    else if (g_strcmp0(label, "DataReader") == 0)
+        visible = is_visible(*static_cast<DataReaderInfo *>(record), filter);
+    g_free(label);
+    set_visible_cell(tree_store, row, visible);
+}
+
+void EntityTree::update_all_statistics() {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return;
+    monitor->participants.walk([this](DomainParticipantInfo *participant) { update_stat(participant); });
+    monitor->writers.walk([this](DataWriterInfo *writer) { update_stat(writer); });
+    monitor->readers.walk([this](DataReaderInfo *reader) { update_stat(reader); });
+}
+
+// A GtkTreeModelSort over a GtkTreeModelFilter loses rows that appear or vanish under a row
+// whose sorted children it still caches although no view shows them any more (a row expanded,
+// then collapsed): when that row is expanded again, rows are missing. Dropping those caches
+// before rows are added or shown or hidden makes the sort model build them again, correctly,
+// when they are next asked for. Rows the view shows are kept.
+void EntityTree::forget_unviewed_sorted_rows() { gtk_tree_model_sort_clear_cache(sort_model); }
+
+// --- Check buttons --------------------------------------------------------------------------
+
+void EntityTree::set_show_builtin(bool show) {
+    filter.show_builtin = show;
+    update_visible();
+}
+
+void EntityTree::set_show_entity_id(bool show) { gtk_tree_view_column_set_visible(column_entity_id, show); }
+
+void EntityTree::set_show_total(bool show) {
+    show_total = show;
+    update_all_statistics();
+}
+
+void EntityTree::set_show_disposed(bool show) {
+    filter.show_disposed = show;
+    update_visible();
+}

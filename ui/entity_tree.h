@@ -1,0 +1,98 @@
+// The entity tree: hosts, the participants on each host, and each participant's writers and
+// readers, with their statistics, status and colours, filtered and sorted for the view.
+//
+// Everything here runs on the GTK main thread. The callers hold the monitor's lock (RecordLock)
+// while these operations read records and registries; the tree takes no lock itself, except in
+// the idle callbacks of its own check buttons, which are entry points of their own.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "data_reader_info.h"
+#include "data_writer_info.h"
+#include "domain_participant_info.h"
+#include "entity_appearance.h"
+#include "waiting_endpoints.h"
+
+class EntityTree {
+public:
+    // Finds the view, its models, the EntityId column and the four check buttons on the
+    // builder; throws std::runtime_error ("Cannot get ...") when one is missing.
+    explicit EntityTree(GtkBuilder *builder);
+    ~EntityTree();
+    EntityTree(const EntityTree &) = delete;
+    EntityTree &operator=(const EntityTree &) = delete;
+
+    // Inserts the record's row (and its host row) or refreshes it. A participant whose host
+    // address is still unknown gets no row yet. Throws std::runtime_error ("Cannot find ...")
+    // when a row it needs is missing; a writer or reader whose participant has no row yet is
+    // inserted later, with the participant's row.
+    void update(DomainParticipantInfo *participant);
+    void update(DataWriterInfo *writer);
+    void update(DataReaderInfo *reader);
+
+    // Refreshes the statistics cells of the record's row; nothing for a record not in the tree.
+    void update_stat(DomainParticipantInfo *participant);
+    void update_stat(DataWriterInfo *writer);
+    void update_stat(DataReaderInfo *reader);
+
+    // Recomputes the visibility of every participant, writer and reader row.
+    void update_visible();
+    // Refreshes the statistics cells of every record of the monitor's registries.
+    void update_all_statistics();
+
+    // Connects handler to the view's "cursor-changed" signal.
+    void set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), void *data);
+
+    // What the check buttons do, once the main loop is idle after they were toggled.
+    void set_show_builtin(bool show);
+    void set_show_entity_id(bool show);
+    void set_show_total(bool show);
+    void set_show_disposed(bool show);
+
+private:
+    GtkTreeIter find_or_append_host_row(const std::string &host);
+    // The row of a record in this tree; throws message when there is none.
+    GtkTreeIter row_of(const void *record, const std::string &message) const;
+    GtkTreeIter participant_row_of(const DomainParticipantInfo &participant) const;
+
+    void insert_participant_row(DomainParticipantInfo *participant, GtkTreeIter *host_row);
+    void refresh_participant_row(GtkTreeIter *row, const DomainParticipantInfo &participant);
+    void insert_waiting_endpoints(const DomainParticipantInfo &participant, GtkTreeIter *participant_row);
+
+    template <typename Endpoint>
+    void update_endpoint(Endpoint *endpoint);
+    template <typename Endpoint>
+    void update_endpoint_stat(Endpoint *endpoint);
+    template <typename Endpoint>
+    void insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row);
+    template <typename Endpoint>
+    void insert_and_refresh_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row);
+    template <typename Endpoint>
+    void refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint);
+    void mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row);
+
+    void write_statistics(GtkTreeIter *row, const DomainParticipantInfo &participant);
+    void write_statistics(GtkTreeIter *row, const DataWriterInfo &writer);
+    void write_statistics(GtkTreeIter *row, const DataReaderInfo &reader);
+
+    void update_endpoint_visible(GtkTreeIter *row);
+    void forget_unviewed_sorted_rows();
+
+    GtkTreeView *tree_view = nullptr;
+    GtkTreeModelSort *sort_model = nullptr;
+    GtkTreeStore *tree_store = nullptr;  // every read and write of rows goes here
+    GtkTreeViewColumn *column_entity_id = nullptr;
+    GtkToggleButton *check_buttons[4] = {};
+    EntityFilter filter;  // show_builtin, show_disposed
+    bool show_total = false;
+
+    // A GtkTreeStore keeps an iterator valid while its row exists, and rows are never removed:
+    // rows are found here instead of by walking the store.
+    std::unordered_map<std::string, GtkTreeIter> host_rows;
+    std::unordered_map<const void *, GtkTreeIter> record_rows;
+    WaitingEndpoints waiting_endpoints;
+};

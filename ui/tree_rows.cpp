@@ -1,0 +1,42 @@
+#include "tree_rows.h"
+
+#include <cstring>
+
+namespace {
+
+bool find_child_by_label(GtkTreeStore *store, GtkTreeIter *parent, const char *label, GtkTreeIter *out) {
+    GtkTreeModel *model = GTK_TREE_MODEL(store);
+    for (bool valid = gtk_tree_model_iter_children(model, out, parent); valid;
+         valid = gtk_tree_model_iter_next(model, out)) {
+        gchar *text = nullptr;
+        gtk_tree_model_get(model, out, 0, &text, -1);
+        bool same = text != nullptr && strcmp(text, label) == 0;
+        g_free(text);
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
+                GtkTreeIter *out) {
+    if (find_child_by_label(store, parent, label, out))
+        gtk_tree_store_set(store, out, 0, label, 1, value, -1);
+    else
+        insert_row(store, parent, label, value, out);
+}
+
+void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
+                GtkTreeIter *out) {
+    gtk_tree_store_insert_with_values(store, out, parent, -1, 0, label, 1, value, -1);
+}
+
+std::string valid_utf8(const char *text, size_t max_length) {
+    if (text == nullptr) return {};
+    size_t length = max_length == std::string::npos ? strlen(text) : strnlen(text, max_length);
+    gchar *valid = g_utf8_make_valid(text, static_cast<gssize>(length));
+    std::string result = valid;
+    g_free(valid);
+    return result;
+}

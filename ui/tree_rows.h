@@ -1,0 +1,21 @@
+// Row helpers shared by the views, and the text rule for everything put into a GTK store.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstddef>
+#include <string>
+
+// Under parent (NULL: the top level), finds the first child whose column 0 equals label and
+// sets its two columns; otherwise appends a new last child with label and value. A null value
+// leaves column 1 unset. The row found or made is returned in out.
+void update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
+                GtkTreeIter *out);
+
+// Appends a new last child of parent with the label and value (two string columns).
+void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
+                GtkTreeIter *out);
+
+// GTK needs valid UTF-8: texts from the network are read up to their terminator or max_length
+// bytes, and invalid bytes are replaced.
+std::string valid_utf8(const char *text, size_t max_length = std::string::npos);

@@ -1,0 +1,57 @@
+// The window and its three views: the entity tree, the QoS tree of the selected entity and the
+// detail panel. One instance per process, made by get_instance; everything here runs on the
+// GTK main thread.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "data_reader_info.h"
+#include "data_writer_info.h"
+#include "domain_participant_info.h"
+
+class EntityTree;
+class QosTree;
+class DetailInfo;
+
+class UI {
+public:
+    // The instance, made on the first call (GTK initialised, window built and shown); null when
+    // the window cannot be made.
+    static UI *get_instance();
+    ~UI();
+    UI(const UI &) = delete;
+    UI &operator=(const UI &) = delete;
+
+    // Runs the GTK main loop until the window is closed.
+    void start();
+
+    // Shows the record in the QoS tree and the detail panel; nothing happens for the record
+    // already shown.
+    void set_target(DomainParticipantInfo *participant);
+    void set_target(DataWriterInfo *writer);
+    void set_target(DataReaderInfo *reader);
+    // Shows nothing in either.
+    void reset_target();
+
+    GtkBuilder *builder = nullptr;
+    EntityTree *entity_tree = nullptr;
+    QosTree *qos_tree = nullptr;
+    DetailInfo *detail_info = nullptr;
+    void *target = nullptr;  // the record shown, not owned
+
+private:
+    UI();
+    template <typename Record>
+    void show_target(Record *record);
+    void destroy_views();
+};
+
+// Initialises GTK. A display server busy with other clients can refuse a connection for a
+// moment, so a refused connection is tried again a few times before giving up.
+bool init_gtk();
+
+// Installs the embedded style sheet on the default screen.
+void css_load();
+
+// The entity tree's "cursor-changed" handler; data is the UI.
+void entity_tree_on_cursor_changed(GtkTreeView *view, void *data);
