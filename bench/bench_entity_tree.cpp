@@ -3,7 +3,6 @@
 // would, and the main loop runs their idle callbacks. Prints the time to build the tree and to
 // apply one round of statistics to every record, beside the bare floor: plain inserts and sets
 // of the same rows into the same window's store, without the monitor or the entity tree.
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,6 @@
 // QoS all clash. Prints the cost per discovery sample, per description (with validation), per
 // statistics sample, and the memory per record.
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
