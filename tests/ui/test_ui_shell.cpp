@@ -195,4 +195,17 @@ TEST_F(Window, OnlyADescriptionRefreshesTheShownQos) {
     EXPECT_NE(std::find(after.begin(), after.end(), Row{1, "depth", "7"}), after.end());
 }
 
+TEST_F(Window, AFailedTreeUpdateIsLoggedAndTheLoopGoesOn) {
+    std::string output = test_support::capture_stdout([&] {
+        inject_writer(writer_key(7, 1), publication("chatter", "T"));  // before its participant
+        settle();
+    });
+    EXPECT_EQ(test_support::log_texts(output), (std::vector<std::string>{"UI Cannot find Host from EntityTree"}));
+    EXPECT_NE(output.find(" WARN "), std::string::npos) << output;
+
+    inject_participant(make_key(7), "name=talker;");
+    settle();
+    EXPECT_EQ(rows_of(model("entity_tree_store")).size(), 3u) << "host, participant and the waiting writer";
+}
+
 }  // namespace
