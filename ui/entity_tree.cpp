@@ -190,6 +190,7 @@ void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkT
     record_rows[participant] = row;
     participant->in_tree = true;
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert Participant(%s)", key_text.c_str());
+    open_once(host_row);
     insert_waiting_endpoints(*participant, &row);
 }
 
@@ -267,6 +268,7 @@ void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participan
         -1);
     record_rows[endpoint] = row;
     endpoint->in_tree = true;
+    open_once(participant_row);
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert %s(%s)", label_of(*endpoint),
                      key_text.c_str());
 }
@@ -317,6 +319,24 @@ GtkTreeIter EntityTree::row_of(const void *record, const std::string &message) c
 GtkTreeIter EntityTree::participant_row_of(const DomainParticipantInfo &participant) const {
     if (host_rows.count(host_text_of(participant)) == 0) throw std::runtime_error(CANNOT_FIND_HOST);
     return row_of(&participant, CANNOT_FIND_PARTICIPANT_ROW);
+}
+
+// A host or participant is shown open the first time it has a visible child row; after that the
+// user's choice to close it is kept.
+void EntityTree::open_once(GtkTreeIter *store_row) {
+    GtkTreePath *store_path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree_store), store_row);
+    gchar *path_text = gtk_tree_path_to_string(store_path);
+    gtk_tree_path_free(store_path);
+    std::string row_id = path_text;
+    g_free(path_text);
+    if (opened_rows.count(row_id) != 0) return;
+    GtkTreeModelFilter *filter_model = GTK_TREE_MODEL_FILTER(gtk_tree_model_sort_get_model(sort_model));
+    GtkTreeIter filter_row, sorted_row;
+    if (!gtk_tree_model_filter_convert_child_iter_to_iter(filter_model, &filter_row, store_row)) return;
+    gtk_tree_model_sort_convert_child_iter_to_iter(sort_model, &sorted_row, &filter_row);
+    GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(sort_model), &sorted_row);
+    if (gtk_tree_view_expand_row(tree_view, path, FALSE)) opened_rows.insert(row_id);
+    gtk_tree_path_free(path);
 }
 
 // --- The whole tree -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "data_reader_info.h"
 #include "data_writer_info.h"
@@ -80,6 +81,7 @@ private:
     void write_statistics(GtkTreeIter *row, const DataReaderInfo &reader);
 
     void update_endpoint_visible(GtkTreeIter *row);
+    void open_once(GtkTreeIter *store_row);
     void forget_unviewed_sorted_rows();
 
     GtkTreeView *tree_view = nullptr;
@@ -95,4 +97,7 @@ private:
     std::unordered_map<std::string, GtkTreeIter> host_rows;
     std::unordered_map<const void *, GtkTreeIter> record_rows;
     WaitingEndpoints waiting_endpoints;
+    // Rows (by their path in the store, which never changes: rows are only appended) already
+    // shown open once.
+    std::unordered_set<std::string> opened_rows;
 };

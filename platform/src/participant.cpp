@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "factory.h"
+
 namespace {
 
 using norvadds::Participant;
@@ -54,6 +56,8 @@ dds_ReturnCode_t dds_DomainParticipant_set_name(dds_DomainParticipant *handle, c
     Participant *participant = norvadds::find_live<Participant>(handle);
     if (participant == nullptr) return norvadds::missing_entity_error(handle);
     participant->set_name(name);
+    norvadds::Factory *factory = norvadds::current_factory();
+    if (factory != nullptr) factory->transport->name_changed(*participant);
     return dds_RETCODE_OK;
 }
 
@@ -82,7 +86,10 @@ dds_ReturnCode_t dds_DomainParticipant_get_qos(const dds_DomainParticipant *hand
 dds_Subscriber *dds_DomainParticipant_get_builtin_subscriber(dds_DomainParticipant *handle) {
     std::shared_lock lock(norvadds::lifetime_lock());
     Participant *participant = norvadds::find_live<Participant>(handle);
-    return participant == nullptr ? nullptr : &participant->builtin_subscriber;
+    if (participant == nullptr) return nullptr;
+    norvadds::Factory *factory = norvadds::current_factory();
+    if (factory != nullptr) factory->transport->subscriber_requested(*participant);
+    return &participant->builtin_subscriber;
 }
 
 dds_DataReader *dds_Subscriber_get_contained_datareader_by_name(dds_Subscriber *handle,

@@ -1,6 +1,6 @@
 #include "transport.h"
 
-#include "library_log.h"
+#include "cyclone/cyclone_transport.h"
 
 namespace norvadds {
 
@@ -12,21 +12,11 @@ public:
     bool connect(_dds_DomainParticipant &) override { return true; }
 };
 
-// Stands in for the Cyclone DDS transport until this build carries it.
-class UnavailableCycloneTransport : public Transport {
-public:
-    bool connect(_dds_DomainParticipant &) override {
-        NORVADDS_LOG(LOG_CORE_ERROR, "norvadds: DDS/transport cyclone is not available in this "
-                                     "build; set DDS/transport to none");
-        return false;
-    }
-};
-
 }  // namespace
 
 std::unique_ptr<Transport> make_transport(const LibraryConfig &config) {
     if (config.transport == TransportKind::none) return std::make_unique<InProcessTransport>();
-    return std::make_unique<UnavailableCycloneTransport>();
+    return make_cyclone_transport(config);
 }
 
 }  // namespace norvadds

@@ -16,6 +16,10 @@ public:
     virtual ~Transport() = default;
     // false, with the reason logged, when the participant cannot be connected.
     virtual bool connect(_dds_DomainParticipant &participant) = 0;
+    // Called after the participant's name has been set, for transports that announce it.
+    virtual void name_changed(_dds_DomainParticipant &) {}
+    // Called when the participant's built-in subscriber is asked for, before its readers are used.
+    virtual void subscriber_requested(_dds_DomainParticipant &) {}
 };
 
 std::unique_ptr<Transport> make_transport(const LibraryConfig &config);

@@ -45,7 +45,8 @@ TEST_F(MonitorLifecycle, WithoutMonitoringReadersCreationFailsAndShutsTheLibrary
 }
 
 TEST_F(MonitorLifecycle, AParticipantTheLibraryCannotCreateIsReported) {
-    setenv("VODAZADA_CONFIG", dir.write("dds.yaml", "DDS:\n  transport: cyclone\n").c_str(), 1);
+    setenv("VODAZADA_CONFIG", dir.write("dds.yaml", "DDS:\n  transport: cyclone\n"
+                                                        "  cyclone_config: file:///nonexistent/c.xml\n").c_str(), 1);
     std::string output = capture_stdout([] { orrery_monitor_init(nullptr); });
     EXPECT_EQ(orrery_monitor_get_instance(), nullptr);
     EXPECT_EQ(log_texts(output).back(), "Monitor Cannot create DomainParticipant") << output;

@@ -23,14 +23,22 @@ struct ConfigCase {
     bool parser_adds_lines = false; // the YAML reader reports the fault in lines of its own
 };
 
+// The defaults join a real Cyclone DDS domain: CYCLONEDDS_URI keeps it on loopback.
+const char kLoopbackCyclone[] =
+    "<CycloneDDS><Domain Id=\"any\"><General><Interfaces><NetworkInterface name=\"lo\"/>"
+    "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery><Peers>"
+    "<Peer Address=\"localhost\"/></Peers><ParticipantIndex>auto</ParticipantIndex>"
+    "<MaxAutoParticipantIndex>50</MaxAutoParticipantIndex></Discovery></Domain></CycloneDDS>";
+
 const ConfigCase kCases[] = {
-    {"MissingFileMeansDefaults", nullptr, kNoParticipant,
-     {" ERROR norvadds norvadds: DDS/transport cyclone is not available in this build; "
-      "set DDS/transport to none"}},
-    {"EmptyFileMeansDefaults", "", kNoParticipant, {"DDS/transport cyclone is not available"}},
+    {"MissingFileMeansDefaults", nullptr, kAllReaders, {}},
+    {"EmptyFileMeansDefaults", "", kAllReaders, {}},
     {"TransportNone", "DDS:\n  transport: none\n  cyclone_config: \"\"\n", kAllReaders, {}},
-    {"TransportCyclone", "DDS:\n  transport: cyclone\n  cyclone_config: file:///etc/c.xml\n",
-     kNoParticipant, {" ERROR norvadds norvadds: DDS/transport cyclone is not available"}},
+    {"TransportCyclone", "DDS:\n  transport: cyclone\nMONITORING:\n  subscription: false\n",
+     kDiscoveryOnly, {}},
+    {"CycloneConfigThatCycloneRefuses",
+     "DDS:\n  transport: cyclone\n  cyclone_config: file:///nonexistent/c.xml\n", kNoParticipant,
+     {" ERROR norvadds norvadds: cannot create Cyclone DDS domain 0 with DDS/cyclone_config"}},
     {"SubscriptionFalse", "DDS:\n  transport: none\nMONITORING:\n  subscription: false\n",
      kDiscoveryOnly, {}},
     {"UnknownKeysAreWarnedAndIgnored",
@@ -67,6 +75,7 @@ protected:
     void TearDown() override { dds_DomainParticipantFactory_shutdown(); }
 
     test_support::ScopedEnv config_variable_{"VODAZADA_CONFIG"};
+    test_support::ScopedEnv cyclone_uri_{"CYCLONEDDS_URI", kLoopbackCyclone};
     test_support::TempDir dir_;
 };
 
@@ -114,13 +123,14 @@ TEST_P(LibraryConfig, FileDecidesWhatIsCreatedAndWhatIsLogged) {
 
 TEST(LibraryConfigVariable, UnsetMeansDefaults) {
     test_support::ScopedEnv unset("VODAZADA_CONFIG");
+    test_support::ScopedEnv cyclone_uri("CYCLONEDDS_URI", kLoopbackCyclone);
     dds_DomainParticipantFactory *factory = dds_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
     std::string output = test_support::capture_stdout([&] {
-        EXPECT_EQ(dds_DomainParticipantFactory_create_participant(factory, 0, nullptr, nullptr, 0),
+        EXPECT_NE(dds_DomainParticipantFactory_create_participant(factory, 0, nullptr, nullptr, 0),
                   nullptr);
     });
-    EXPECT_NE(output.find("DDS/transport cyclone is not available"), std::string::npos) << output;
+    EXPECT_EQ(output, "");
     dds_DomainParticipantFactory_shutdown();
 }
 

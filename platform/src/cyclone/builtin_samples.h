@@ -1,0 +1,34 @@
+// Cyclone DDS discovery samples converted into the library's discovery layouts. Everything that
+// comes from the network is bounded: names are cut to fit and terminated, user data is cut to
+// its array, unknown kinds fall back to the default with a warning.
+#pragma once
+
+#include <dds/dds.h>
+
+#include "norvadds/dds.h"
+
+namespace norvadds {
+
+// A converted writer or reader sample; owns its representation sequence.
+template <typename Sample>
+struct OwnedSample {
+    OwnedSample() = default;
+    ~OwnedSample() { dds_DataRepresentationIdSeq_delete(data.representation); }
+    OwnedSample(const OwnedSample &) = delete;
+    OwnedSample &operator=(const OwnedSample &) = delete;
+
+    Sample data = {};
+};
+
+// key: the 16-byte instance key delivered beside the sample (host address already applied);
+// the sample's own key fields are taken from it.
+void convert_participant(const dds_builtintopic_participant_t &in, const unsigned char key[16],
+                         dds_ParticipantBuiltinTopicData &out);
+void convert_publication(const dds_builtintopic_endpoint_t &in, const unsigned char key[16],
+                         const unsigned char participant_key[16],
+                         OwnedSample<dds_PublicationBuiltinTopicData> &out);
+void convert_subscription(const dds_builtintopic_endpoint_t &in, const unsigned char key[16],
+                          const unsigned char participant_key[16],
+                          OwnedSample<dds_SubscriptionBuiltinTopicData> &out);
+
+}  // namespace norvadds

@@ -1,0 +1,160 @@
+#include "cyclone_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <norvadds/dds.h>
+
+#include "../app/monitor_yaml.h"
+#include "orrery_config.h"
+#include "orrery_logger.h"
+#include "orrery_monitor.h"
+
+extern char **environ;
+
+namespace e2e {
+
+namespace {
+
+// Domain ids up to 232 fit Cyclone's port mapping; the process id keeps parallel tests apart.
+int domain_of_this_process() { return 1 + getpid() % 200; }
+
+DDS_EntityKey_t parse_guid(const std::string &hex) {
+    DDS_EntityKey_t key = {};
+    for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i)
+        key.value[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    return key;
+}
+
+// "a=1 b=x y c=" -> {a: 1, b: x y, c: ""}: a value runs to the next " word=".
+std::map<std::string, std::string> parse_fields(const std::string &text) {
+    std::map<std::string, std::string> fields;
+    std::string name, value;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        const size_t equals = word.find('=');
+        if (equals != std::string::npos) {
+            if (!name.empty()) fields[name] = value;
+            name = word.substr(0, equals);
+            value = word.substr(equals + 1);
+        } else {
+            value += " " + word;
+        }
+    }
+    if (!name.empty()) fields[name] = value;
+    return fields;
+}
+
+}  // namespace
+
+std::string loopback_cyclone_xml() {
+    return "<CycloneDDS><Domain Id=\"any\"><General><Interfaces><NetworkInterface name=\"lo\"/>"
+           "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery>"
+           "<ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>50"
+           "</MaxAutoParticipantIndex><Peers><Peer Address=\"localhost\"/></Peers>"
+           "<LeaseDuration>3s</LeaseDuration></Discovery></Domain></CycloneDDS>";
+}
+
+Process::Process(const std::vector<std::string> &argv, const std::string &output_path) {
+    std::vector<std::string> env_text;
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        if (std::string(*entry).rfind("CYCLONEDDS_URI=", 0) != 0) env_text.push_back(*entry);
+    env_text.push_back("CYCLONEDDS_URI=" + loopback_cyclone_xml());
+    std::vector<char *> env, args;
+    for (std::string &entry : env_text) env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argv_copy = argv;
+    for (std::string &arg : argv_copy) args.push_back(arg.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_GT(pid_, 0) << "cannot start " << argv[0];
+}
+
+Process::~Process() { kill(); }
+
+void Process::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::vector<ProbeEntity> read_probe(const std::string &path) {
+    std::map<std::string, ProbeEntity> latest;
+    std::vector<std::string> order;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind, guid, state;
+        if (!(words >> kind >> guid >> state)) continue;  // a line still being written
+        std::string rest;
+        std::getline(words, rest);
+        if (latest.count(guid) == 0) order.push_back(guid);
+        latest[guid] = {kind, parse_guid(guid), state == "alive", parse_fields(rest)};
+    }
+    std::vector<ProbeEntity> entities;
+    for (const std::string &guid : order) entities.push_back(latest[guid]);
+    return entities;
+}
+
+bool wait_until(const std::function<bool()> &condition, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+CycloneMonitorTest::CycloneMonitorTest() : domain_id(domain_of_this_process()) {}
+
+Process &CycloneMonitorTest::spawn(const std::string &name, const std::vector<std::string> &argv) {
+    auto process = std::make_unique<Process>(argv, dir.path() + "/" + name + ".out");
+    return *(processes[name] = std::move(process));
+}
+
+void CycloneMonitorTest::start_probe() {
+    spawn("probe", {DISCOVERY_PROBE_EXE, std::to_string(domain_id), "600"});
+}
+
+void CycloneMonitorTest::start_monitor() {
+    std::string monitor_file = monitor_yaml::valid("warn");
+    monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
+    setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_file).c_str(), 1);
+    const std::string xml_path = dir.write("cyclone.xml", loopback_cyclone_xml());
+    setenv("VODAZADA_CONFIG",
+           dir.write("norvadds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: \"file://" +
+                                          xml_path + "\"\nMONITORING:\n  subscription: true\n")
+               .c_str(),
+           1);
+    ASSERT_TRUE(orrery_config_init());
+    ASSERT_TRUE(orrery_logger_init());
+    orrery_monitor_listener listener = {};
+    orrery_monitor_init(&listener);
+    monitor_started_ = true;
+    ASSERT_NE(orrery_monitor_get_instance(), nullptr);
+}
+
+void CycloneMonitorTest::TearDown() {
+    if (monitor_started_) {
+        orrery_monitor_shutdown();
+        orrery_config_shutdown();
+        orrery_logger_shutdown();
+        dds_DomainParticipantFactory_shutdown();
+    }
+    processes.clear();
+}
+
+}  // namespace e2e

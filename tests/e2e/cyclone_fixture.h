@@ -1,0 +1,75 @@
+// End-to-end tests on Cyclone DDS over loopback: each test has a domain of its own, starts real
+// DDS processes (ddsperf, the discovery probe) and the real monitor stack on the cyclone
+// transport, and stops them all on every path.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity_key.h"
+#include "test_support.h"
+
+namespace e2e {
+
+// Loopback only: interface lo, no multicast, unicast discovery to localhost, short leases so
+// that a killed process is noticed within seconds.
+std::string loopback_cyclone_xml();
+
+// A child process with CYCLONEDDS_URI set to the loopback configuration; its standard output
+// goes to a file. Killed (SIGKILL) and reaped on destruction if still running.
+class Process {
+public:
+    Process(const std::vector<std::string> &argv, const std::string &output_path);
+    ~Process();
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// What the discovery probe last printed about one entity.
+struct ProbeEntity {
+    std::string kind;  // participant, writer or reader
+    DDS_EntityKey_t guid;
+    bool alive;
+    std::map<std::string, std::string> fields;  // process, name, user_data, topic, type, ...
+};
+
+// The probe's view, read from its output file: the last line for each GUID.
+std::vector<ProbeEntity> read_probe(const std::string &path);
+
+// Polls condition every 50 ms until it holds or the deadline passes.
+bool wait_until(const std::function<bool()> &condition,
+                std::chrono::seconds deadline = std::chrono::seconds(30));
+
+class CycloneMonitorTest : public ::testing::Test {
+protected:
+    CycloneMonitorTest();
+    void TearDown() override;
+
+    // Starts a process of this test; its output is kept in <dir>/<name>.out.
+    Process &spawn(const std::string &name, const std::vector<std::string> &argv);
+    // Starts the discovery probe for the whole test.
+    void start_probe();
+    std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
+    // Starts the monitor (configuration, logger, monitor) on the cyclone transport.
+    void start_monitor();
+
+    const int domain_id;
+    test_support::TempDir dir;
+    std::map<std::string, std::unique_ptr<Process>> processes;
+
+private:
+    bool monitor_started_ = false;
+};
+
+}  // namespace e2e

@@ -1,0 +1,163 @@
+// The monitor on the cyclone transport against real DDS processes on loopback: what a plain
+// Cyclone DDS program sees of the domain, the monitor's registries hold; and the monitor itself
+// shows up only as a passive participant.
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "cyclone_fixture.h"
+#include "orrery_monitor.h"
+
+namespace e2e {
+
+namespace {
+
+const uint8_t kLoopback[4] = {127, 0, 0, 1};
+
+// The key the monitor files an entity under: its GUID with the host address in bytes 0-3, and
+// for a participant four zero bytes in place of its entity id.
+DDS_EntityKey_t monitor_key(const ProbeEntity &entity) {
+    DDS_EntityKey_t key = entity.guid;
+    std::memcpy(key.value, kLoopback, 4);
+    if (entity.kind == "participant") std::memset(key.value + 12, 0, 4);
+    return key;
+}
+
+bool same_prefix(const DDS_EntityKey_t &a, const DDS_EntityKey_t &b) {
+    return std::memcmp(a.value, b.value, 12) == 0;
+}
+
+// Cyclone's reliability numbers (best effort 0, reliable 1) as the library's (1, 2).
+int library_reliability(const std::string &cyclone_kind) { return std::stoi(cyclone_kind) + 1; }
+
+// Every entity of the processes named process_name, as the probe sees them now.
+std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const std::string &process_name) {
+    std::vector<DDS_EntityKey_t> prefixes;
+    for (const ProbeEntity &entity : seen)
+        if (entity.kind == "participant" && entity.fields.count("process") &&
+            entity.fields.at("process") == process_name)
+            prefixes.push_back(entity.guid);
+    std::vector<ProbeEntity> result;
+    for (const ProbeEntity &entity : seen)
+        for (const DDS_EntityKey_t &prefix : prefixes)
+            if (same_prefix(entity.guid, prefix)) result.push_back(entity);
+    return result;
+}
+
+// A participant plus at least one writer and one reader of each of count processes.
+bool complete(const std::vector<ProbeEntity> &entities, size_t count) {
+    std::set<std::string> kinds_per_participant;
+    size_t participants = 0;
+    for (const ProbeEntity &entity : entities) {
+        if (entity.kind == "participant") ++participants;
+        std::string prefix(reinterpret_cast<const char *>(entity.guid.value), 12);
+        kinds_per_participant.insert(prefix + entity.kind);
+    }
+    return participants == count && kinds_per_participant.size() == 3 * count;
+}
+
+}  // namespace
+
+class DiscoveryTest : public CycloneMonitorTest {
+protected:
+    // The entities of the list that the monitor lacks or holds in the other state, as text.
+    std::string not_held(const std::vector<ProbeEntity> &entities, bool alive) {
+        orrery_monitor *monitor = orrery_monitor_get_instance();
+        std::lock_guard<std::mutex> lock(monitor->lock);
+        std::string missing;
+        for (const ProbeEntity &entity : entities) {
+            const DDS_EntityKey_t key = monitor_key(entity);
+            const EntityInfo *record =
+                entity.kind == "participant" ? static_cast<const EntityInfo *>(monitor->participants.find(key))
+                : entity.kind == "writer"    ? static_cast<const EntityInfo *>(monitor->writers.find(key))
+                                             : static_cast<const EntityInfo *>(monitor->readers.find(key));
+            if (record != nullptr && record->is_alive() == alive) continue;
+            char text[ENTITY_KEY_TEXT_LENGTH + 1];
+            entity_key_tostr(&key, text);
+            missing += " " + entity.kind + (record == nullptr ? " missing " : " in the wrong state ") + text;
+        }
+        return missing;
+    }
+
+    // The discovered fields of each entity, compared with what the probe saw.
+    void expect_same_fields(const std::vector<ProbeEntity> &entities) {
+        orrery_monitor *monitor = orrery_monitor_get_instance();
+        std::lock_guard<std::mutex> lock(monitor->lock);
+        for (const ProbeEntity &entity : entities) {
+            const DDS_EntityKey_t key = monitor_key(entity);
+            SCOPED_TRACE(entity.kind + " on " + (entity.fields.count("topic") ? entity.fields.at("topic") : ""));
+            if (entity.kind == "participant") {
+                EXPECT_STREQ(monitor->participants.find(key)->host_address, "127.0.0.1");
+            } else if (entity.kind == "writer") {
+                const DataWriterInfo *writer = monitor->writers.find(key);
+                EXPECT_EQ(writer->topic_name, entity.fields.at("topic"));
+                EXPECT_EQ(writer->type_name, entity.fields.at("type"));
+                EXPECT_EQ(writer->qos.reliability.kind, library_reliability(entity.fields.at("reliability")));
+                EXPECT_EQ(writer->qos.durability.kind, std::stoi(entity.fields.at("durability")));
+            } else {
+                const DataReaderInfo *reader = monitor->readers.find(key);
+                EXPECT_EQ(reader->topic_name, entity.fields.at("topic"));
+                EXPECT_EQ(reader->type_name, entity.fields.at("type"));
+                EXPECT_EQ(reader->qos.reliability.kind, library_reliability(entity.fields.at("reliability")));
+                EXPECT_EQ(reader->qos.durability.kind, std::stoi(entity.fields.at("durability")));
+            }
+        }
+    }
+};
+
+// ddsperf runs before the monitor starts: nothing discovered at start-up is lost, every field
+// matches, every participant sits under this host's loopback address, and killing ddsperf marks
+// all of it not alive.
+TEST_F(DiscoveryTest, DdsperfEntitiesAppearUnderTheHostAndGoWhenKilled) {
+    const std::string domain = "-i" + std::to_string(domain_id);
+    spawn("publisher", {"ddsperf", domain, "-D600", "pub"});
+    spawn("subscriber", {"ddsperf", domain, "-D600", "sub"});
+    start_probe();
+    std::vector<ProbeEntity> ddsperf;
+    ASSERT_TRUE(wait_until([&] { return complete(ddsperf = entities_of(probe(), "ddsperf"), 2); }))
+        << "the probe did not see both ddsperf processes";
+    start_monitor();
+
+    wait_until([&] { return not_held(ddsperf = entities_of(probe(), "ddsperf"), true).empty(); });
+    ASSERT_EQ(not_held(ddsperf, true), "");
+    expect_same_fields(ddsperf);
+
+    processes.at("publisher")->kill();
+    processes.at("subscriber")->kill();
+    wait_until([&] { return not_held(ddsperf, false).empty(); });
+    EXPECT_EQ(not_held(ddsperf, false), "") << "after ddsperf was killed";
+}
+
+// A separate Cyclone DDS program sees the monitor as "vodazada_monitor" with its user data, no
+// writers, and readers only on the monitoring topics.
+TEST_F(DiscoveryTest, MonitorIsAPassiveNamedParticipant) {
+    start_probe();
+    start_monitor();
+    std::vector<ProbeEntity> seen;
+    auto named_monitor = [&]() -> const ProbeEntity * {
+        for (const ProbeEntity &entity : seen)
+            if (entity.kind == "participant" && entity.alive && entity.fields.at("name") == "vodazada_monitor")
+                return &entity;
+        return nullptr;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        seen = probe();
+        return named_monitor() != nullptr;
+    })) << "no participant named vodazada_monitor was discovered";
+    EXPECT_EQ(named_monitor()->fields.at("user_data"), "name=monitor;namespace=/vodazada;");
+
+    // Give the monitor's endpoints, if it made any, time to be announced.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    seen = probe();
+    const DDS_EntityKey_t monitor_guid = named_monitor()->guid;
+    for (const ProbeEntity &entity : seen) {
+        if (!same_prefix(entity.guid, monitor_guid) || !entity.alive) continue;
+        EXPECT_NE(entity.kind, "writer") << "the monitor writes on " << entity.fields.at("topic");
+        if (entity.kind == "reader") {
+            EXPECT_EQ(entity.fields.at("topic").rfind("vodazada/monitoring", 0), 0u)
+                << "the monitor reads " << entity.fields.at("topic");
+        }
+    }
+}
+
+}  // namespace e2e

@@ -1,0 +1,184 @@
+// The monitoring topics end to end: an application on Cyclone DDS with the agent attached (a
+// child process) and the real monitor stack on the cyclone transport. The monitor's records get
+// the descriptions the agent publishes and statistics that keep growing; malformed descriptions
+// from the network are cut or refused, never trusted.
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "cyclone_fixture.h"
+#include "e2e_chatter.h"
+#include "orrery_monitor.h"
+
+namespace e2e {
+
+namespace {
+
+// The GUIDs the monitored application printed, by kind; nothing until it printed "ready".
+std::optional<std::map<std::string, DDS_EntityKey_t>> read_guids(const std::string &path) {
+    std::map<std::string, DDS_EntityKey_t> guids;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "ready") return guids;
+        std::istringstream words(line);
+        std::string kind, hex;
+        if (!(words >> kind >> hex) || hex.size() != 32) continue;
+        DDS_EntityKey_t key = {};
+        for (size_t i = 0; i < 16; ++i) key.value[i] = uint8_t(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+        guids[kind] = key;
+    }
+    return std::nullopt;
+}
+
+// The key the monitor files an entity under: its GUID with the host address in bytes 0-3.
+DDS_EntityKey_t filed_under(DDS_EntityKey_t guid) {
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    std::memcpy(guid.value, loopback, 4);
+    return guid;
+}
+
+// A participant is filed under its GUID prefix followed by four zero bytes.
+DDS_EntityKey_t participant_filed_under(DDS_EntityKey_t guid) {
+    std::memset(guid.value + 12, 0, 4);
+    return filed_under(guid);
+}
+
+bool all_zero(const uint8_t *bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+class MonitoringTest : public CycloneMonitorTest {
+protected:
+    // Starts the monitored application in the given mode and waits for its GUIDs.
+    std::map<std::string, DDS_EntityKey_t> start_app(const std::string &mode) {
+        spawn(mode, {MONITORED_APP_EXE, std::to_string(domain_id), mode});
+        std::optional<std::map<std::string, DDS_EntityKey_t>> guids;
+        const std::string output = dir.path() + "/" + mode + ".out";
+        EXPECT_TRUE(wait_until([&] { return (guids = read_guids(output)).has_value(); }))
+            << "the monitored application did not start";
+        return guids.value_or(std::map<std::string, DDS_EntityKey_t>{});
+    }
+
+    // Polls the monitor's records under its lock until check holds.
+    bool wait_for_records(const std::function<bool(orrery_monitor &)> &check) {
+        return wait_until([&] {
+            orrery_monitor *monitor = orrery_monitor_get_instance();
+            std::lock_guard<std::mutex> lock(monitor->lock);
+            return check(*monitor);
+        });
+    }
+};
+
+TEST_F(MonitoringTest, AgentDescriptionsFillTheMonitorsRecords) {
+    start_monitor();
+    auto guids = start_app("agent");
+    ASSERT_EQ(guids.size(), 3u);
+    const DDS_EntityKey_t participant_key = participant_filed_under(guids["participant"]);
+    const DDS_EntityKey_t writer_key = filed_under(guids["writer"]);
+    const DDS_EntityKey_t reader_key = filed_under(guids["reader"]);
+
+    ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        const DomainParticipantInfo *participant = monitor.participants.find(participant_key);
+        const DataWriterInfo *writer = monitor.writers.find(writer_key);
+        const DataReaderInfo *reader = monitor.readers.find(reader_key);
+        // A discovery sample handled after a description replaces the description's QoS until
+        // the agent sends the description again.
+        return participant && participant->has_description && writer && writer->has_description &&
+               !writer->metastring.empty() && reader && reader->has_description &&
+               writer->qos.history.depth == 5 && reader->qos.history.depth == 5;
+    })) << "descriptions did not arrive";
+
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    EXPECT_EQ(monitor->participants.find(participant_key)->name_suffix, 4242u);
+    EXPECT_EQ(monitor->participants.find(participant_key)->name, "Participant (/e2eapp): 4242")
+        << "the description carries the participant's user data";
+    for (const auto &[name, info] :
+         std::vector<std::pair<std::string, std::pair<const char *, const char *>>>{
+             {"writer", {monitor->writers.find(writer_key)->topic_name, monitor->writers.find(writer_key)->type_name}},
+             {"reader", {monitor->readers.find(reader_key)->topic_name, monitor->readers.find(reader_key)->type_name}}}) {
+        EXPECT_STREQ(info.first, "e2e/chatter") << name;
+        EXPECT_STREQ(info.second, "E2E::Chatter") << name;
+    }
+    const DataWriterInfo *writer = monitor->writers.find(writer_key);
+    EXPECT_EQ(writer->qos.reliability.kind, dds_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(writer->qos.reliability.max_blocking_time.sec, 0);
+    EXPECT_EQ(writer->qos.reliability.max_blocking_time.nanosec, 100000000u);
+    EXPECT_EQ(writer->qos.durability.kind, dds_TRANSIENT_LOCAL_DURABILITY_QOS);
+    EXPECT_EQ(writer->qos.history.depth, 5);
+    EXPECT_EQ(writer->qos.deadline.period.sec, dds_DURATION_INFINITE_SEC);
+    EXPECT_NE(writer->metastring.find("struct Chatter"), std::string::npos);
+    EXPECT_FALSE(all_zero(writer->typehash, sizeof writer->typehash));
+    const DataReaderInfo *reader = monitor->readers.find(reader_key);
+    EXPECT_EQ(reader->qos.history.kind, dds_KEEP_LAST_HISTORY_QOS);
+    EXPECT_EQ(reader->qos.history.depth, 5);
+    EXPECT_EQ(0, std::memcmp(reader->typehash, writer->typehash, sizeof writer->typehash));
+    EXPECT_TRUE(reader->metastring.empty()) << "no IDL text was given for the reader";
+}
+
+TEST_F(MonitoringTest, AgentStatisticsKeepGrowing) {
+    start_monitor();
+    auto guids = start_app("agent");
+    ASSERT_EQ(guids.size(), 3u);
+    const DDS_EntityKey_t participant_key = participant_filed_under(guids["participant"]);
+    const DDS_EntityKey_t writer_key = filed_under(guids["writer"]);
+    const DDS_EntityKey_t reader_key = filed_under(guids["reader"]);
+
+    uint64_t first_sent = 0;
+    ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        const DataWriterInfo *writer = monitor.writers.find(writer_key);
+        if (writer == nullptr || writer->statistics.sent_sample_count.value == 0) return false;
+        first_sent = writer->statistics.sent_sample_count.value;
+        return true;
+    }));
+    ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        const DataWriterInfo *writer = monitor.writers.find(writer_key);
+        const DataReaderInfo *reader = monitor.readers.find(reader_key);
+        const DomainParticipantInfo *participant = monitor.participants.find(participant_key);
+        return writer->statistics.sent_sample_count.value > first_sent && reader != nullptr &&
+               reader->statistics.recv_sample_count.value > 0 && participant != nullptr &&
+               participant->statistics.sent_sample_count.value > 0;
+    })) << "statistics did not grow";
+
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    const auto &writer = monitor->writers.find(writer_key)->statistics;
+    EXPECT_GT(writer.sent_sample_count.change, 0u) << "samples are written every period";
+    EXPECT_LE(writer.sent_sample_count.change, writer.sent_sample_count.value);
+    EXPECT_EQ(writer.sent_sample_bytes.value, writer.sent_sample_count.value * sizeof(E2E_Chatter))
+        << "the application counts each sample as its size";
+    EXPECT_EQ(writer.publication_matched_status.current_count.value, 1) << "its own reader";
+    const auto &reader = monitor->readers.find(reader_key)->statistics;
+    EXPECT_EQ(reader.subscription_matched_status.current_count.value, 1);
+    const auto &participant = monitor->participants.find(participant_key)->statistics;
+    EXPECT_GT(participant.total_memory_bytes, 0u);
+    EXPECT_GT(participant.timestamp.sec, 0);
+}
+
+TEST_F(MonitoringTest, MalformedDescriptionsAreCutOrRefused) {
+    start_monitor();
+    start_app("bad");
+    DDS_EntityKey_t long_topic_key = {}, no_type_key = {};
+    std::memset(long_topic_key.value, 0xa1, 12);
+    std::memset(no_type_key.value, 0xa2, 12);
+    long_topic_key.value[12] = no_type_key.value[12] = 0x02;  // the monitor reverses the id back
+
+    ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        return monitor.writers.find(long_topic_key) != nullptr;
+    })) << "the description with a long topic name was not delivered";
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    const DataWriterInfo *writer = monitor->writers.find(long_topic_key);
+    EXPECT_EQ(std::string(writer->topic_name), std::string(255, 'n'));
+    EXPECT_STREQ(writer->type_name, "BadType");
+    EXPECT_EQ(writer->qos.reliability.kind, 99) << "an unknown kind is passed on as its number";
+    EXPECT_TRUE(writer->metastring.empty()) << "a description without metastring sets none";
+    EXPECT_EQ(monitor->writers.find(no_type_key), nullptr) << "a description without type name is refused";
+}
+
+}  // namespace e2e

@@ -1,0 +1,83 @@
+#include "demo_scenario.h"
+
+#include <cstring>
+#include <memory>
+
+#include <norvadds/config_doc.h>
+
+namespace {
+
+struct Reader {
+    const config_doc *doc;
+    std::string *error;
+
+    std::string text(const std::string &path, const char *fallback = nullptr) const {
+        const char *value = config_doc_get(doc, path.c_str());
+        if (value != nullptr) return value;
+        if (fallback == nullptr) *error = "missing or not a text: " + path;
+        return fallback != nullptr ? fallback : "";
+    }
+    bool defined(const std::string &path) const { return config_doc_type(doc, path.c_str()) != CONFIG_DOC_UNDEFINED; }
+};
+
+bool read_type(const Reader &reader, const std::string &path, DemoType *type) {
+    std::string name = reader.text(path + "/type");
+    const std::pair<const char *, DemoType> names[] = {
+        {"Text", DemoType::text}, {"Telemetry", DemoType::telemetry}, {"Status", DemoType::status}, {"Log", DemoType::log}};
+    for (const auto &[text, value] : names)
+        if (name == text) {
+            *type = value;
+            return true;
+        }
+    if (reader.error->empty()) *reader.error = "unknown type '" + name + "' at " + path + "/type";
+    return false;
+}
+
+bool read_endpoints(const Reader &reader, const std::string &path, bool writers, std::vector<DemoEndpoint> *out) {
+    for (int i = 0; reader.defined(path + "/" + std::to_string(i)); ++i) {
+        std::string at = path + "/" + std::to_string(i);
+        DemoEndpoint endpoint;
+        endpoint.topic = reader.text(at + "/topic");
+        if (!reader.error->empty() || !read_type(reader, at, &endpoint.type)) return false;
+        endpoint.reliable = reader.text(at + "/reliability", "reliable") != "best_effort";
+        endpoint.transient_local = reader.text(at + "/durability", "volatile") == "transient_local";
+        if (writers) {
+            endpoint.rate_hz = strtod(reader.text(at + "/rate_hz", "1").c_str(), nullptr);
+            if (endpoint.rate_hz <= 0) endpoint.rate_hz = 1;
+        }
+        out->push_back(endpoint);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool load_demo_scenario(const char *path, DemoScenario *scenario, std::string *error) {
+    std::unique_ptr<config_doc, void (*)(config_doc *)> doc(config_doc_create(path), config_doc_destroy);
+    if (!doc) {
+        *error = std::string("cannot read ") + path;
+        return false;
+    }
+    error->clear();
+    Reader reader{doc.get(), error};
+    config_doc_get_int32(doc.get(), "/domain_id", &scenario->domain_id);
+    for (int i = 0; reader.defined("/participants/" + std::to_string(i)); ++i) {
+        std::string at = "/participants/" + std::to_string(i);
+        DemoParticipantConfig participant;
+        participant.name = reader.text(at + "/name");
+        participant.name_space = reader.text(at + "/namespace", "");
+        participant.extended_types = reader.text(at + "/types", "basic") == "extended";
+        config_doc_get_int32(doc.get(), (at + "/leave_every_sec").c_str(), &participant.leave_every_sec);
+        if (!error->empty() || !read_endpoints(reader, at + "/writers", true, &participant.writers) ||
+            !read_endpoints(reader, at + "/readers", false, &participant.readers)) {
+            *error = std::string(path) + ": " + *error;
+            return false;
+        }
+        scenario->participants.push_back(participant);
+    }
+    if (scenario->participants.empty()) {
+        *error = std::string(path) + ": no participants";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// The demo domain's scenario file: the participants with their writers and readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class DemoType { text, telemetry, status, log };
+
+struct DemoEndpoint {
+    std::string topic;
+    DemoType type = DemoType::text;
+    double rate_hz = 1;  // writers only
+    bool reliable = true;
+    bool transient_local = false;
+};
+
+struct DemoParticipantConfig {
+    std::string name;
+    std::string name_space;
+    bool extended_types = false;  // built with the other demo::Status
+    int32_t leave_every_sec = 0;  // 0: stays
+    std::vector<DemoEndpoint> writers;
+    std::vector<DemoEndpoint> readers;
+};
+
+struct DemoScenario {
+    int32_t domain_id = 0;
+    std::vector<DemoParticipantConfig> participants;
+};
+
+// Reads the scenario; false with a message naming the file and the key on any error.
+bool load_demo_scenario(const char *path, DemoScenario *scenario, std::string *error);

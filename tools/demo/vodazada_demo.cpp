@@ -1,0 +1,102 @@
+// The demo domain: starts one process per participant of the scenario and runs until it is
+// stopped (Ctrl-C or SIGTERM), then stops them all.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <norvadds/config_doc.h>
+
+#include "demo_scenario.h"
+
+namespace {
+
+volatile sig_atomic_t stopping = 0;
+
+void stop(int) { stopping = 1; }
+
+// The folder this program lives in: the participant programs are built beside it.
+std::string own_folder() {
+    char path[PATH_MAX] = {};
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string folder(path, static_cast<size_t>(length));
+    return folder.substr(0, folder.rfind('/'));
+}
+
+pid_t start_participant(const std::string &program, const char *scenario, size_t index) {
+    pid_t child = fork();
+    if (child == 0) {
+        std::string number = std::to_string(index);
+        execl(program.c_str(), program.c_str(), scenario, number.c_str(), static_cast<char *>(nullptr));
+        fprintf(stderr, "demo: cannot start %s: %s\n", program.c_str(), strerror(errno));
+        _exit(127);
+    }
+    return child;
+}
+
+// Gives the participants the monitor's Cyclone configuration (DDS/cyclone_config of the DDS
+// library's YAML file), so that they meet the monitor on the same network.
+bool use_cyclone_config_of(const char *dds_yaml) {
+    config_doc *doc = config_doc_create(dds_yaml);
+    if (doc == nullptr) return false;
+    const char *config = config_doc_get(doc, "/DDS/cyclone_config");
+    if (config != nullptr && config[0] != '\0') setenv("CYCLONEDDS_URI", config, 1);
+    config_doc_destroy(doc);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2 && !(argc == 4 && strcmp(argv[2], "--dds-config") == 0)) {
+        fprintf(stderr, "usage: %s <scenario.yaml> [--dds-config <monitor_vodazada.yaml>]\n", argv[0]);
+        return 2;
+    }
+    if (argc == 4 && !use_cyclone_config_of(argv[3])) {
+        fprintf(stderr, "demo: cannot read %s\n", argv[3]);
+        return 2;
+    }
+    DemoScenario scenario;
+    std::string error;
+    if (!load_demo_scenario(argv[1], &scenario, &error)) {
+        fprintf(stderr, "demo: %s\n", error.c_str());
+        return 2;
+    }
+    struct sigaction action {};
+    action.sa_handler = stop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::string folder = own_folder();
+    std::vector<pid_t> children;
+    for (size_t i = 0; i < scenario.participants.size(); ++i) {
+        const DemoParticipantConfig &participant = scenario.participants[i];
+        std::string program = folder + (participant.extended_types ? "/demo_participant_extended" : "/demo_participant");
+        pid_t child = start_participant(program, argv[1], i);
+        if (child > 0) children.push_back(child);
+    }
+    printf("demo domain: %zu participants on domain %d; stop it with Ctrl-C\n", children.size(), scenario.domain_id);
+    fflush(stdout);
+
+    size_t running = children.size();
+    while (!stopping && running > 0) {
+        int status = 0;
+        pid_t ended = waitpid(-1, &status, 0);
+        if (ended > 0) {
+            --running;
+            fprintf(stderr, "demo: participant process %d ended\n", static_cast<int>(ended));
+        }
+    }
+    for (pid_t child : children) kill(child, SIGTERM);
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    return 0;
+}
