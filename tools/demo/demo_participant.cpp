@@ -194,11 +194,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     DemoScenario scenario;
-    std::string error;
-    if (!load_demo_scenario(argv[1], &scenario, &error)) {
-        fprintf(stderr, "demo: %s\n", error.c_str());
-        return 2;
-    }
+    if (!load_demo_scenario(argv[1], &scenario)) return 2;
     size_t index = strtoul(argv[2], nullptr, 10);
     if (index >= scenario.participants.size()) {
         fprintf(stderr, "demo: no participant %zu in %s\n", index, argv[1]);

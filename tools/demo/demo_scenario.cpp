@@ -1,5 +1,6 @@
 #include "demo_scenario.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -50,9 +51,7 @@ bool read_endpoints(const Reader &reader, const std::string &path, bool writers,
     return true;
 }
 
-}  // namespace
-
-bool load_demo_scenario(const char *path, DemoScenario *scenario, std::string *error) {
+bool read_scenario(const char *path, DemoScenario *scenario, std::string *error) {
     std::unique_ptr<config_doc, void (*)(config_doc *)> doc(config_doc_create(path), config_doc_destroy);
     if (!doc) {
         *error = std::string("cannot read ") + path;
@@ -80,4 +79,13 @@ bool load_demo_scenario(const char *path, DemoScenario *scenario, std::string *e
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool load_demo_scenario(const char *path, DemoScenario *scenario) {
+    std::string error;
+    if (read_scenario(path, scenario, &error)) return true;
+    fprintf(stderr, "demo: %s\n", error.c_str());
+    return false;
 }

@@ -29,5 +29,6 @@ struct DemoScenario {
     std::vector<DemoParticipantConfig> participants;
 };
 
-// Reads the scenario; false with a message naming the file and the key on any error.
-bool load_demo_scenario(const char *path, DemoScenario *scenario, std::string *error);
+// Reads the scenario; false on any error, after a message naming the file and the key on
+// standard error.
+bool load_demo_scenario(const char *path, DemoScenario *scenario);

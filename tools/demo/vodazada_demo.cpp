@@ -1,6 +1,7 @@
 // The demo domain: starts one process per participant of the scenario and runs until it is
 // stopped (Ctrl-C or SIGTERM), then stops them all.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ std::string own_folder() {
 pid_t start_participant(const std::string &program, const char *scenario, size_t index) {
     pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the participants do not outlive the launcher
         std::string number = std::to_string(index);
         execl(program.c_str(), program.c_str(), scenario, number.c_str(), static_cast<char *>(nullptr));
         fprintf(stderr, "demo: cannot start %s: %s\n", program.c_str(), strerror(errno));
@@ -65,11 +67,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     DemoScenario scenario;
-    std::string error;
-    if (!load_demo_scenario(argv[1], &scenario, &error)) {
-        fprintf(stderr, "demo: %s\n", error.c_str());
-        return 2;
-    }
+    if (!load_demo_scenario(argv[1], &scenario)) return 2;
     struct sigaction action {};
     action.sa_handler = stop;
     sigaction(SIGINT, &action, nullptr);

@@ -1,0 +1,155 @@
+// The demo domain end to end: its processes on loopback and the real monitor. Its two QoS
+// clashes give "Incompatible QoS" with their reports, its type clash "Inconsistent Topic", its
+// statistics grow, and its leaving participant goes and comes back.
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "cyclone_fixture.h"
+#include "orrery_monitor.h"
+#include "validation_report.h"
+
+using namespace e2e;
+
+namespace {
+
+// The demo's own scenario, with a participant that leaves every 3 seconds.
+const char SCENARIO[] = R"(participants:
+  - name: talker
+    namespace: /demo
+    writers:
+      - {topic: chatter, type: Text, rate_hz: 10, reliability: best_effort}
+      - {topic: telemetry, type: Telemetry, rate_hz: 20}
+      - {topic: status, type: Status, rate_hz: 2}
+  - name: listener
+    namespace: /demo
+    readers:
+      - {topic: chatter, type: Text, reliability: reliable}
+      - {topic: status, type: Status}
+  - name: recorder
+    namespace: /tools
+    readers:
+      - {topic: telemetry, type: Telemetry, durability: transient_local}
+  - name: legacy_status
+    namespace: /old
+    types: extended
+    writers:
+      - {topic: status, type: Status, rate_hz: 2}
+  - name: flaky_sensor
+    namespace: /robot
+    leave_every_sec: 3
+    writers:
+      - {topic: rosout, type: Log, rate_hz: 2}
+)";
+
+class DemoTest : public CycloneMonitorTest {
+protected:
+    void start_demo() {
+        std::string scenario = dir.write("scenario.yaml", "domain_id: " + std::to_string(domain_id) + "\n" + SCENARIO);
+        std::string dds = dir.write("dds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: '" +
+                                                    loopback_cyclone_xml() + "'\n");
+        spawn("demo", {VODAZADA_DEMO_EXE, scenario, "--dds-config", dds});
+    }
+
+    // Runs check on the monitor's registries, under its lock.
+    template <typename Check>
+    bool holds(Check check) {
+        orrery_monitor *monitor = orrery_monitor_get_instance();
+        std::lock_guard<std::mutex> lock(monitor->lock);
+        return check(*monitor);
+    }
+};
+
+template <typename Record>
+Record *on_topic(const EndpointRegistry<Record> &registry, const char *topic, const DomainParticipantInfo *owner,
+                 bool alive = true) {
+    Record *found = nullptr;
+    registry.walk([&](Record *record) {
+        if (strcmp(record->topic_name, topic) == 0 && record->is_alive() == alive &&
+            same_participant_prefix(record->get_entity_key(), owner->get_entity_key()))
+            found = record;
+    });
+    return found;
+}
+
+const DomainParticipantInfo *named(orrery_monitor &monitor, const std::string &name, bool alive = true) {
+    const DomainParticipantInfo *found = nullptr;
+    monitor.participants.walk([&](DomainParticipantInfo *participant) {
+        if (participant->name.find(name) != std::string::npos && participant->is_alive() == alive) found = participant;
+    });
+    return found;
+}
+
+std::string rxo_report(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader, uint8_t rules) {
+    ValidationReport report;
+    report.add_rxo_failure(writer, reader, rules);
+    return report.text();
+}
+
+TEST_F(DemoTest, ClashesStatisticsAndALeavingParticipantShowInTheMonitor) {
+    start_monitor();
+    start_demo();
+
+    std::string chatter_report, chatter_expected, telemetry_report, telemetry_expected;
+    ASSERT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            const DomainParticipantInfo *talker = named(monitor, "(/demotalker)");
+            const DomainParticipantInfo *listener = named(monitor, "(/demolistener)");
+            const DomainParticipantInfo *recorder = named(monitor, "(/toolsrecorder)");
+            if (!talker || !listener || !recorder) return false;
+            DataWriterInfo *chatter = on_topic(monitor.writers, "chatter", talker);
+            DataReaderInfo *chatter_reader = on_topic(monitor.readers, "chatter", listener);
+            DataWriterInfo *telemetry = on_topic(monitor.writers, "telemetry", talker);
+            DataReaderInfo *telemetry_reader = on_topic(monitor.readers, "telemetry", recorder);
+            if (!chatter || !chatter_reader || !telemetry || !telemetry_reader) return false;
+            chatter_report = chatter->get_status_message();
+            chatter_expected =
+                rxo_report(*chatter->get_entity_key(), *chatter_reader->get_entity_key(), RXO_RELIABILITY);
+            telemetry_report = telemetry->get_status_message();
+            telemetry_expected =
+                rxo_report(*telemetry->get_entity_key(), *telemetry_reader->get_entity_key(), RXO_DURABILITY);
+            return chatter->incompatible_qos && telemetry->incompatible_qos;
+        });
+    })) << "the demo's QoS clashes were not found";
+    EXPECT_EQ(chatter_report, chatter_expected) << "BEST_EFFORT writer against a RELIABLE reader";
+    EXPECT_EQ(telemetry_report, telemetry_expected) << "VOLATILE writer against a TRANSIENT_LOCAL reader";
+
+    EXPECT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            const DomainParticipantInfo *legacy = named(monitor, "(/oldlegacy_status)");
+            const DomainParticipantInfo *listener = named(monitor, "(/demolistener)");
+            if (!legacy || !listener) return false;
+            DataWriterInfo *status = on_topic(monitor.writers, "status", legacy);
+            DataReaderInfo *status_reader = on_topic(monitor.readers, "status", listener);
+            return status && status_reader && status->inconsistent_topic && status_reader->inconsistent_topic &&
+                   status->get_status_message().rfind("Cannot pass type check!", 0) == 0;
+        });
+    })) << "the two demo::Status types were not found inconsistent";
+
+    uint64_t first_count = 0;
+    ASSERT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            const DomainParticipantInfo *talker = named(monitor, "(/demotalker)");
+            DataWriterInfo *chatter = talker ? on_topic(monitor.writers, "chatter", talker) : nullptr;
+            first_count = chatter ? chatter->statistics.sent_sample_count.value : 0;
+            return first_count > 0;
+        });
+    }));
+    EXPECT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            DataWriterInfo *chatter = on_topic(monitor.writers, "chatter", named(monitor, "(/demotalker)"));
+            return chatter->statistics.sent_sample_count.value > first_count &&
+                   chatter->statistics.sent_sample_count.change > 0;
+        });
+    })) << "the statistics do not grow";
+
+    // The leaving participant's record turns not alive, and it comes back (with a new GUID).
+    EXPECT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            return named(monitor, "(/robotflaky_sensor)", false) != nullptr &&
+                   named(monitor, "(/robotflaky_sensor)", true) != nullptr;
+        });
+    })) << "the leaving participant did not go and come back";
+}
+
+}  // namespace
