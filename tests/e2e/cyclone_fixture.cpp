@@ -129,11 +129,11 @@ void CycloneMonitorTest::start_probe() {
     spawn("probe", {DISCOVERY_PROBE_EXE, std::to_string(domain_id), "600"});
 }
 
-void CycloneMonitorTest::start_monitor() {
+void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
     std::string monitor_file = monitor_yaml::valid("warn");
     monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
     setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_file).c_str(), 1);
-    const std::string xml_path = dir.write("cyclone.xml", loopback_cyclone_xml());
+    const std::string xml_path = dir.write("cyclone.xml", cyclone_xml);
     setenv("VODAZADA_CONFIG",
            dir.write("norvadds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: \"file://" +
                                           xml_path + "\"\nMONITORING:\n  subscription: true\n")

@@ -61,8 +61,9 @@ protected:
     // Starts the discovery probe for the whole test.
     void start_probe();
     std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
-    // Starts the monitor (configuration, logger, monitor) on the cyclone transport.
-    void start_monitor();
+    // Starts the monitor (configuration, logger, monitor) on the cyclone transport with the
+    // given Cyclone XML (by default the loopback one).
+    void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml());
 
     const int domain_id;
     test_support::TempDir dir;

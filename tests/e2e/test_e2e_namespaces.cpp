@@ -18,10 +18,7 @@
 
 #include <norvadds/dds.h>
 
-#include "../app/monitor_yaml.h"
 #include "cyclone_fixture.h"
-#include "orrery_config.h"
-#include "orrery_logger.h"
 #include "orrery_monitor.h"
 
 namespace e2e {
@@ -130,13 +127,7 @@ protected:
     }
 
     void TearDown() override {
-        if (monitor_started_) {
-            orrery_monitor_shutdown();
-            orrery_config_shutdown();
-            orrery_logger_shutdown();
-            dds_DomainParticipantFactory_shutdown();
-        }
-        CycloneMonitorTest::TearDown();  // kills the processes before the namespaces go
+        CycloneMonitorTest::TearDown();  // the monitor and the processes go before the namespaces
         namespaces_.reset();
     }
 
@@ -149,26 +140,12 @@ protected:
 
     // The monitor in this process, on the root ends of both links.
     void start_monitor_on_links() {
-        std::string monitor_file = monitor_yaml::valid("warn");
-        monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
-        setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_file).c_str(), 1);
         std::vector<std::string> interfaces, peers;
         for (const Link &link : links_) {
             interfaces.push_back(link.root_end());
             peers.push_back(link.inner_address());
         }
-        const std::string xml_path = dir.write("cyclone.xml", cyclone_xml(interfaces, peers));
-        setenv("VODAZADA_CONFIG",
-               dir.write("norvadds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: \"file://" + xml_path +
-                                              "\"\nMONITORING:\n  subscription: true\n")
-                   .c_str(),
-               1);
-        ASSERT_TRUE(orrery_config_init());
-        ASSERT_TRUE(orrery_logger_init());
-        orrery_monitor_listener listener = {};
-        orrery_monitor_init(&listener);
-        monitor_started_ = true;
-        ASSERT_NE(orrery_monitor_get_instance(), nullptr);
+        start_monitor(cyclone_xml(interfaces, peers));
     }
 
     // Host address -> number of alive participants filed under it, and of alive readers whose
@@ -199,7 +176,6 @@ protected:
 
 private:
     std::unique_ptr<Namespaces> namespaces_;
-    bool monitor_started_ = false;
 };
 
 // One ddsperf per namespace: the monitor holds exactly two participants, one under each

@@ -115,9 +115,13 @@ TEST_F(MonitorLifecycle, StressOfAllHandlersAgainstConcurrentReads) {
     std::thread ui([&] {
         size_t seen = 0;
         while (!stop) {
-            std::lock_guard<std::mutex> lock(monitor->lock);
-            monitor->writers.walk([&](DataWriterInfo *w) { seen += w->get_status_message().size() + w->qos.history.depth; });
-            monitor->participants.walk([&](DomainParticipantInfo *p) { seen += p->name.size(); });
+            {
+                std::lock_guard<std::mutex> lock(monitor->lock);
+                monitor->writers.walk([&](DataWriterInfo *w) { seen += w->get_status_message().size() + w->qos.history.depth; });
+                monitor->participants.walk([&](DomainParticipantInfo *p) { seen += p->name.size(); });
+            }
+            // Like the window, which reads between events, not in a loop on the lock.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         EXPECT_GT(seen + 1, 0u);
     });
