@@ -208,4 +208,24 @@ TEST_F(Window, AFailedTreeUpdateIsLoggedAndTheLoopGoesOn) {
     EXPECT_EQ(rows_of(model("entity_tree_store")).size(), 3u) << "host, participant and the waiting writer";
 }
 
+// A new host or participant is shown open once; a participant the user closed stays closed.
+TEST_F(Window, NewHostsAndParticipantsAreShownOpenOnce) {
+    discover_pair();
+    GtkTreeModel *sorted = gtk_tree_view_get_model(entity_view());
+    GtkTreeIter host, participant;
+    ASSERT_TRUE(find_row(sorted, nullptr, "", "7.7.7.7", &host));
+    ASSERT_TRUE(find_row(sorted, nullptr, key_text(make_key(7)), "", &participant));
+    GtkTreePath *host_path = gtk_tree_model_get_path(sorted, &host);
+    GtkTreePath *participant_path = gtk_tree_model_get_path(sorted, &participant);
+    EXPECT_TRUE(gtk_tree_view_row_expanded(entity_view(), host_path));
+    EXPECT_TRUE(gtk_tree_view_row_expanded(entity_view(), participant_path));
+
+    gtk_tree_view_collapse_row(entity_view(), participant_path);
+    inject_writer(writer_key(7, 3), publication("other", "T"));
+    settle();
+    EXPECT_FALSE(gtk_tree_view_row_expanded(entity_view(), participant_path));
+    gtk_tree_path_free(host_path);
+    gtk_tree_path_free(participant_path);
+}
+
 }  // namespace
