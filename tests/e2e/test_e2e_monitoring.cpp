@@ -181,4 +181,18 @@ TEST_F(MonitoringTest, MalformedDescriptionsAreCutOrRefused) {
     EXPECT_EQ(monitor->writers.find(no_type_key), nullptr) << "a description without type name is refused";
 }
 
+// An application without the agent describes nothing of itself: its name comes from its
+// discovery sample alone, which carries the participant's user data.
+TEST_F(MonitoringTest, ADiscoveredParticipantIsNamedFromItsUserData) {
+    start_monitor();
+    start_app("bad");
+    EXPECT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        bool named = false;
+        monitor.participants.walk([&](DomainParticipantInfo *participant) {
+            named = named || participant->name == "Participant (/e2eapp)";
+        });
+        return named;
+    })) << "the participant's user data did not arrive with its discovery";
+}
+
 }  // namespace e2e

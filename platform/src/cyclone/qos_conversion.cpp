@@ -191,19 +191,22 @@ void read_type_consistency(const dds_qos_t *qos, dds_TypeConsistencyEnforcementQ
 void read_user_data(const dds_qos_t *qos, dds_UserDataQosPolicy &out) {
     void *value = nullptr;
     size_t size = 0;
-    read_octets(dds_qget_userdata(qos, &value, &size), value, size, out);
+    const bool present = dds_qget_userdata(qos, &value, &size);  // before value and size are read
+    read_octets(present, value, size, out);
 }
 
 void read_topic_data(const dds_qos_t *qos, dds_TopicDataQosPolicy &out) {
     void *value = nullptr;
     size_t size = 0;
-    read_octets(dds_qget_topicdata(qos, &value, &size), value, size, out);
+    const bool present = dds_qget_topicdata(qos, &value, &size);  // before value and size are read
+    read_octets(present, value, size, out);
 }
 
 void read_group_data(const dds_qos_t *qos, dds_GroupDataQosPolicy &out) {
     void *value = nullptr;
     size_t size = 0;
-    read_octets(dds_qget_groupdata(qos, &value, &size), value, size, out);
+    const bool present = dds_qget_groupdata(qos, &value, &size);  // before value and size are read
+    read_octets(present, value, size, out);
 }
 
 dds_DataRepresentationIdSeq *read_representation(const dds_qos_t *qos) {
