@@ -64,6 +64,18 @@ protected:
         return guids.value_or(std::map<std::string, DDS_EntityKey_t>{});
     }
 
+    // The keys the monitor files the agent application's participant, writer and reader under.
+    struct AppKeys {
+        bool started;
+        DDS_EntityKey_t participant, writer, reader;
+    };
+    AppKeys start_agent_app() {
+        auto guids = start_app("agent");
+        if (guids.size() != 3) return {false, {}, {}, {}};
+        return {true, participant_filed_under(guids["participant"]), filed_under(guids["writer"]),
+                filed_under(guids["reader"])};
+    }
+
     // Polls the monitor's records under its lock until check holds.
     bool wait_for_records(const std::function<bool(orrery_monitor &)> &check) {
         return wait_until([&] {
@@ -76,11 +88,9 @@ protected:
 
 TEST_F(MonitoringTest, AgentDescriptionsFillTheMonitorsRecords) {
     start_monitor();
-    auto guids = start_app("agent");
-    ASSERT_EQ(guids.size(), 3u);
-    const DDS_EntityKey_t participant_key = participant_filed_under(guids["participant"]);
-    const DDS_EntityKey_t writer_key = filed_under(guids["writer"]);
-    const DDS_EntityKey_t reader_key = filed_under(guids["reader"]);
+    const AppKeys app = start_agent_app();
+    ASSERT_TRUE(app.started);
+    const DDS_EntityKey_t &participant_key = app.participant, &writer_key = app.writer, &reader_key = app.reader;
 
     ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
         const DomainParticipantInfo *participant = monitor.participants.find(participant_key);
@@ -123,11 +133,9 @@ TEST_F(MonitoringTest, AgentDescriptionsFillTheMonitorsRecords) {
 
 TEST_F(MonitoringTest, AgentStatisticsKeepGrowing) {
     start_monitor();
-    auto guids = start_app("agent");
-    ASSERT_EQ(guids.size(), 3u);
-    const DDS_EntityKey_t participant_key = participant_filed_under(guids["participant"]);
-    const DDS_EntityKey_t writer_key = filed_under(guids["writer"]);
-    const DDS_EntityKey_t reader_key = filed_under(guids["reader"]);
+    const AppKeys app = start_agent_app();
+    ASSERT_TRUE(app.started);
+    const DDS_EntityKey_t &participant_key = app.participant, &writer_key = app.writer, &reader_key = app.reader;
 
     uint64_t first_sent = 0;
     ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {

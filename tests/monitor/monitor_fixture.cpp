@@ -75,6 +75,13 @@ DDS_EntityKey_t make_key(uint8_t prefix, uint32_t entity_id) {
 DDS_EntityKey_t writer_key(uint8_t prefix, uint8_t index) { return make_key(prefix, (uint32_t(index) << 8) | 0x02); }
 DDS_EntityKey_t reader_key(uint8_t prefix, uint8_t index) { return make_key(prefix, (uint32_t(index) << 8) | 0x07); }
 
+DDS_EntityKey_t endpoint_key(const DDS_EntityKey_t &participant, uint8_t index, uint8_t kind) {
+    DDS_EntityKey_t key = participant;
+    key.value[14] = index;
+    key.value[15] = kind;
+    return key;
+}
+
 dds_PublicationBuiltinTopicData publication(const char *topic, const char *type) {
     dds_PublicationBuiltinTopicData sample{};
     snprintf(sample.topic_name, sizeof sample.topic_name, "%s", topic);

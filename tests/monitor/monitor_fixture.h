@@ -35,6 +35,8 @@ public:
 DDS_EntityKey_t make_key(uint8_t prefix, uint32_t entity_id = 0);
 DDS_EntityKey_t writer_key(uint8_t prefix, uint8_t index);  // kind byte 0x02
 DDS_EntityKey_t reader_key(uint8_t prefix, uint8_t index);  // kind byte 0x07
+// A writer's or reader's key under a participant's: index in byte 14, kind in byte 15.
+DDS_EntityKey_t endpoint_key(const DDS_EntityKey_t &participant, uint8_t index, uint8_t kind);
 
 // Discovery samples. Each helper derives the instance handle or the leading key bytes the way
 // the library delivers them (entity ids reversed where the monitor reverses them back).

@@ -31,13 +31,6 @@ DDS_EntityKey_t participant_key(uint8_t host, uint8_t index) {
     return key;
 }
 
-DDS_EntityKey_t endpoint_key(const DDS_EntityKey_t &participant, uint8_t index, uint8_t kind) {
-    DDS_EntityKey_t key = participant;
-    key.value[14] = index;
-    key.value[15] = kind;
-    return key;
-}
-
 std::string key_text(const DDS_EntityKey_t &key) {
     char text[ENTITY_KEY_TEXT_LENGTH + 1];
     entity_key_tostr(&key, text);

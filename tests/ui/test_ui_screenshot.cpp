@@ -19,13 +19,6 @@ DDS_EntityKey_t on_host(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t part
     return key;
 }
 
-DDS_EntityKey_t endpoint(const DDS_EntityKey_t &participant, uint8_t index, uint8_t kind) {
-    DDS_EntityKey_t key = participant;
-    key.value[14] = index;
-    key.value[15] = kind;
-    return key;
-}
-
 void select_reader(GtkTreeView *view, const DDS_EntityKey_t &key) {
     char text[ENTITY_KEY_TEXT_LENGTH + 1];
     entity_key_tostr(&key, text);
@@ -63,28 +56,28 @@ TEST_F(Screenshot, OfAWindowWithAFaultyWriterAndASelectedReader) {
 
     dds_PublicationBuiltinTopicData weak = publication("chatter", "std_msgs::msg::String");
     weak.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
-    inject_writer(endpoint(talker, 1, 0x02), weak);
+    inject_writer(endpoint_key(talker, 1, 0x02), weak);
     dds_SubscriptionBuiltinTopicData strict = subscription("chatter", "std_msgs::msg::String");
     strict.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
-    inject_reader(endpoint(listener, 1, 0x07), strict);
-    inject_reader(endpoint(logger, 1, 0x07), subscription("rosout", "rcl_interfaces::msg::Log_"));
-    inject_writer(endpoint(camera, 1, 0x02), publication("image_raw", "sensor_msgs::msg::Image"));
-    inject_reader(endpoint(camera, 2, 0x07), subscription("camera_info", "sensor_msgs::msg::CameraInfo"));
+    inject_reader(endpoint_key(listener, 1, 0x07), strict);
+    inject_reader(endpoint_key(logger, 1, 0x07), subscription("rosout", "rcl_interfaces::msg::Log_"));
+    inject_writer(endpoint_key(camera, 1, 0x02), publication("image_raw", "sensor_msgs::msg::Image"));
+    inject_reader(endpoint_key(camera, 2, 0x07), subscription("camera_info", "sensor_msgs::msg::CameraInfo"));
     settle();
     DDSMonitoring_SimpleDataWriterEntityStatistics sent{};
     sent.sent_sample_count = {1200, 10};
     sent.sent_sample_bytes = {96000, 800};
-    inject_writer_statistics(endpoint(talker, 1, 0x02), sent);
+    inject_writer_statistics(endpoint_key(talker, 1, 0x02), sent);
     DDSMonitoring_SimpleDataReaderEntityStatistics received{};
     received.recv_sample_count = {1180, 10};
     received.recv_sample_bytes = {94400, 800};
-    inject_reader_statistics(endpoint(listener, 1, 0x07), received);
+    inject_reader_statistics(endpoint_key(listener, 1, 0x07), received);
     settle();
 
     GtkWidget *window = GTK_WIDGET(object("window"));
     gtk_window_resize(GTK_WINDOW(window), 1280, 900);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_show_total")), TRUE);
-    select_reader(GTK_TREE_VIEW(object("entity_tree")), endpoint(listener, 1, 0x07));
+    select_reader(GTK_TREE_VIEW(object("entity_tree")), endpoint_key(listener, 1, 0x07));
     for (int frame = 0; frame < 20; ++frame) {
         run_until_idle();
         g_usleep(20000);
