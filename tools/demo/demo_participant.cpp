@@ -116,8 +116,10 @@ public:
 
     bool join() {
         dds_qos_t *qos = dds_create_qos();
-        std::string user_data = "name=" + config_.name + ";namespace=" + config_.name_space + ";";
-        dds_qset_userdata(qos, user_data.data(), user_data.size());
+        if (config_.agent) {
+            std::string user_data = "name=" + config_.name + ";namespace=" + config_.name_space + ";";
+            dds_qset_userdata(qos, user_data.data(), user_data.size());
+        }
         dds_qset_entity_name(qos, config_.name.c_str());
         participant_ = dds_create_participant(domain_id_, qos, nullptr);
         dds_delete_qos(qos);
@@ -125,7 +127,7 @@ public:
             fprintf(stderr, "demo %s: cannot create participant: %s\n", config_.name.c_str(), dds_strretcode(participant_));
             return false;
         }
-        agent_ = vodazada_agent_attach(participant_, nullptr);
+        if (config_.agent) agent_ = vodazada_agent_attach(participant_, nullptr);
         for (const DemoEndpoint &endpoint : config_.writers) create(endpoint, true);
         for (const DemoEndpoint &endpoint : config_.readers) create(endpoint, false);
         return true;

@@ -67,12 +67,19 @@ bool read_scenario(const char *path, DemoScenario *scenario, std::string *error)
         participant.name_space = reader.text(at + "/namespace", "");
         participant.extended_types = reader.text(at + "/types", "basic") == "extended";
         config_doc_get_int32(doc.get(), (at + "/leave_every_sec").c_str(), &participant.leave_every_sec);
+        participant.agent = reader.text(at + "/agent", "true") != "false";
         if (!error->empty() || !read_endpoints(reader, at + "/writers", true, &participant.writers) ||
             !read_endpoints(reader, at + "/readers", false, &participant.readers)) {
             *error = std::string(path) + ": " + *error;
             return false;
         }
         scenario->participants.push_back(participant);
+    }
+    for (int i = 0; reader.defined("/programs/" + std::to_string(i)); ++i)
+        scenario->programs.push_back(reader.text("/programs/" + std::to_string(i)));
+    if (!error->empty()) {
+        *error = std::string(path) + ": " + *error;
+        return false;
     }
     if (scenario->participants.empty()) {
         *error = std::string(path) + ": no participants";

@@ -20,6 +20,9 @@ struct DemoParticipantConfig {
     std::string name_space;
     bool extended_types = false;  // built with the other demo::Status
     int32_t leave_every_sec = 0;  // 0: stays
+    // false: no monitoring agent and no name in the user data, as most applications are: the
+    // participant is known by its entity name only, and publishes no descriptions or statistics.
+    bool agent = true;
     std::vector<DemoEndpoint> writers;
     std::vector<DemoEndpoint> readers;
 };
@@ -27,6 +30,9 @@ struct DemoParticipantConfig {
 struct DemoScenario {
     int32_t domain_id = 0;
     std::vector<DemoParticipantConfig> participants;
+    // Other DDS programs to start beside the participants: command lines split at spaces, with
+    // "{domain}" replaced by the domain id.
+    std::vector<std::string> programs;
 };
 
 // Reads the scenario; false on any error, after a message naming the file and the key on

@@ -1,5 +1,6 @@
 // The demo domain: starts one process per participant of the scenario and runs until it is
 // stopped (Ctrl-C or SIGTERM), then stops them all.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -44,6 +45,40 @@ pid_t start_participant(const std::string &program, const char *scenario, size_t
     return child;
 }
 
+// Splits a program's command line at spaces and puts the domain id in place of "{domain}".
+std::vector<std::string> program_arguments(const std::string &command_line, int32_t domain_id) {
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < command_line.size()) {
+        size_t end = command_line.find(' ', start);
+        if (end == std::string::npos) end = command_line.size();
+        std::string argument = command_line.substr(start, end - start);
+        if (argument == "{domain}") argument = std::to_string(domain_id);
+        if (!argument.empty()) arguments.push_back(argument);
+        start = end + 1;
+    }
+    return arguments;
+}
+
+// Starts another DDS program of the scenario; what it prints is dropped, its errors are kept.
+pid_t start_program(const std::string &command_line, int32_t domain_id) {
+    std::vector<std::string> arguments = program_arguments(command_line, domain_id);
+    if (arguments.empty()) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int null_output = open("/dev/null", O_WRONLY);
+        if (null_output >= 0) dup2(null_output, STDOUT_FILENO);
+        std::vector<char *> argv;
+        for (std::string &argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        fprintf(stderr, "demo: cannot start %s: %s\n", argv[0], strerror(errno));
+        _exit(127);
+    }
+    return child;
+}
+
 // Gives the participants the monitor's Cyclone configuration (DDS/cyclone_config of the DDS
 // library's YAML file), so that they meet the monitor on the same network.
 bool use_cyclone_config_of(const char *dds_yaml) {
@@ -81,7 +116,12 @@ int main(int argc, char **argv) {
         pid_t child = start_participant(program, argv[1], i);
         if (child > 0) children.push_back(child);
     }
-    printf("demo domain: %zu participants on domain %d; stop it with Ctrl-C\n", children.size(), scenario.domain_id);
+    for (const std::string &command_line : scenario.programs) {
+        pid_t child = start_program(command_line, scenario.domain_id);
+        if (child > 0) children.push_back(child);
+    }
+    printf("demo domain: %zu participants and %zu other programs on domain %d; stop it with Ctrl-C\n",
+           scenario.participants.size(), scenario.programs.size(), scenario.domain_id);
     fflush(stdout);
 
     size_t running = children.size();
