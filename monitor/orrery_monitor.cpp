@@ -94,7 +94,7 @@ bool install_listeners(dds_DataReader **readers, const ReaderWiring *wiring, siz
 void set_autopurge_delay(dds_DataReader *reader) {
     dds_DataReaderQos qos{};
     dds_DataReader_get_qos(reader, &qos);
-    qos.reader_data_lifecycle.autopurge_disposed_samples_delay.sec = AUTOPURGE_DISPOSED_SAMPLES_DELAY_SEC;
+    qos.reader_data_lifecycle.autopurge_disposed_samples_delay = {AUTOPURGE_DISPOSED_SAMPLES_DELAY_SEC, 0};
     dds_DataReader_set_qos(reader, &qos);
     dds_DataReaderQos_finalize(&qos);
 }

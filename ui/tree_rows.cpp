@@ -1,6 +1,9 @@
 #include "tree_rows.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include <norvadds/utf8_text.h>
 
 namespace {
 
@@ -33,10 +36,8 @@ void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, con
 }
 
 std::string valid_utf8(const char *text, size_t max_length) {
-    if (text == nullptr) return {};
-    size_t length = max_length == std::string::npos ? strlen(text) : strnlen(text, max_length);
-    gchar *valid = g_utf8_make_valid(text, static_cast<gssize>(length));
-    std::string result = valid;
-    g_free(valid);
+    char *valid = utf8_make_valid(text, max_length);
+    std::string result = valid != nullptr ? valid : "";
+    free(valid);
     return result;
 }

@@ -3,9 +3,11 @@
 #include <sys/time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "norvadds/log_core.h"
+#include "norvadds/utf8_text.h"
 
 namespace norvadds {
 namespace {
@@ -56,6 +58,14 @@ void replace_control_characters(std::string &line) {
     }
 }
 
+// Bytes outside well-formed UTF-8 sequences become U+FFFD, so that the line is valid text.
+void replace_invalid_utf8(std::string &line) {
+    char *valid = utf8_make_valid(line.c_str(), line.size());
+    if (valid == nullptr) return;
+    line = valid;
+    free(valid);
+}
+
 }  // namespace
 
 std::string format_log_line(int32_t level, const char *name, const char *file, int line_number,
@@ -71,6 +81,7 @@ std::string format_log_line(int32_t level, const char *name, const char *file, i
     if (file != nullptr) append_location(line, file, line_number, function);
     if (format != nullptr) append_formatted(line, format, args);
     replace_control_characters(line);
+    replace_invalid_utf8(line);
     line += '\n';
     return line;
 }

@@ -91,6 +91,18 @@ void Process::kill() {
     pid_ = -1;
 }
 
+void Process::signal(int signal_number) {
+    if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
+int Process::wait() {
+    int status = -1;
+    if (pid_ <= 0) return status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+}
+
 std::vector<ProbeEntity> read_probe(const std::string &path) {
     std::map<std::string, ProbeEntity> latest;
     std::vector<std::string> order;

@@ -31,6 +31,9 @@ public:
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
     void kill();
+    void signal(int signal_number);
+    // Waits for the process to end; returns its wait status.
+    int wait();
 
 private:
     pid_t pid_ = -1;

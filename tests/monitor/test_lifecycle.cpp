@@ -113,17 +113,28 @@ TEST_F(MonitorLifecycle, StressOfAllHandlersAgainstConcurrentReads) {
 
     std::atomic<bool> stop{false};
     std::thread ui([&] {
-        size_t seen = 0;
+        // Under the lock a record is only ever seen whole: registered with its names, and with
+        // a status message only together with the flag it reports. Records are never removed
+        // while the monitor runs, so no read sees fewer writers than the one before.
+        size_t writers_before = 0;
         while (!stop) {
             {
                 std::lock_guard<std::mutex> lock(monitor->lock);
-                monitor->writers.walk([&](DataWriterInfo *w) { seen += w->get_status_message().size() + w->qos.history.depth; });
-                monitor->participants.walk([&](DomainParticipantInfo *p) { seen += p->name.size(); });
+                size_t writers_now = 0;
+                monitor->writers.walk([&](DataWriterInfo *w) {
+                    ++writers_now;
+                    EXPECT_STREQ(w->topic_name, "stress");
+                    EXPECT_TRUE(w->get_status_message().empty() || w->incompatible_qos || w->inconsistent_topic);
+                });
+                monitor->participants.walk([&](DomainParticipantInfo *p) {
+                    EXPECT_TRUE(p->name.empty() || p->name.rfind("Participant (", 0) == 0) << p->name;
+                });
+                EXPECT_GE(writers_now, writers_before);
+                writers_before = writers_now;
             }
             // Like the window, which reads between events, not in a loop on the lock.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        EXPECT_GT(seen + 1, 0u);
     });
     std::vector<std::thread> network;
     for (uint8_t t = 1; t <= 3; ++t) {
@@ -180,6 +191,26 @@ TEST_F(MonitorLifecycle, TheParticipantAnnouncesItsNameAndUserData) {
     EXPECT_EQ(std::string(reinterpret_cast<char *>(qos.user_data.value), 34),
               std::string("name=monitor;namespace=/vodazada;\0", 34));
     dds_DomainParticipantQos_finalize(&qos);
+}
+
+TEST_F(MonitorLifecycle, TheDiscoveryReadersPurgeDisposedSamplesAfterTenSeconds) {
+    test_support::use_inprocess_dds(dir);
+    orrery_monitor_init(nullptr);
+    ASSERT_NE(orrery_monitor_get_instance(), nullptr);
+    dds_Subscriber *subscriber = dds_DomainParticipant_get_builtin_subscriber(
+        dds_DomainParticipantFactory_lookup_participant(dds_DomainParticipantFactory_get_instance(),
+                                                        ORRERY_CONFIG.load()->domain_id));
+    for (const char *name : {dds_BUILTIN_PARTICIPANT_READER, dds_BUILTIN_PUBLICATIONS_READER,
+                             dds_BUILTIN_SUBSCRIPTIONS_READER}) {
+        dds_DataReader *reader = dds_Subscriber_get_contained_datareader_by_name(subscriber, name);
+        ASSERT_NE(reader, nullptr) << name;
+        dds_DataReaderQos qos{};
+        ASSERT_EQ(dds_DataReader_get_qos(reader, &qos), dds_RETCODE_OK) << name;
+        const dds_Duration_t delay = qos.reader_data_lifecycle.autopurge_disposed_samples_delay;
+        EXPECT_EQ(delay.sec, 10) << name;
+        EXPECT_EQ(delay.nanosec, 0u) << name;
+        dds_DataReaderQos_finalize(&qos);
+    }
 }
 
 }  // namespace

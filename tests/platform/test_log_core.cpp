@@ -201,6 +201,35 @@ TEST(LogCore, ControlCharactersCannotBreakTheLine) {
               (std::vector<std::string>{"INFO ctl a?b.cpp:1 f? x?y?z?[0m\tt?? \xc3\xa9"}));
 }
 
+// Each byte outside a well-formed UTF-8 sequence is written as U+FFFD (as the window shows it),
+// so a log line is always valid UTF-8; valid characters pass unchanged.
+TEST(LogCore, InvalidUtf8BytesAreReplaced) {
+    const std::string R = "\xef\xbf\xbd";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"valid multibyte", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+         "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"},
+        {"truncated sequence at the end", "a\xe2\x82", "a" + R + R},
+        {"truncated sequence before ASCII", "\xf0\x9f\x98z", R + R + R + "z"},
+        {"overlong encoding", "\xc0\xaf/\xe0\x80\xaf", R + R + "/" + R + R + R},
+        {"lone continuation byte", "x\x80y", "x" + R + "y"},
+        {"surrogate", "\xed\xa0\x80", R + R + R},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", R + R + R + R},
+        {"bytes that never occur", "\xfe\xff", R + R},
+    };
+    log_core_config config = console_config(LOG_CORE_VERBOSE);
+    log_core *logger = log_core_create(&config, "utf8");
+    for (const auto &c : cases) {
+        std::string output =
+            capture_stdout([&] { log_core_write(logger, LOG_CORE_INFO, 0, 0, 0, "%s", c.text.c_str()); });
+        EXPECT_EQ(messages_of(output), (std::vector<std::string>{"INFO utf8 " + c.written})) << c.what;
+    }
+    log_core_destroy(logger);
+}
+
 TEST(LogCore, LongMessagesAreWrittenWhole) {
     log_core_config config = console_config(LOG_CORE_VERBOSE);
     log_core *logger = log_core_create(&config, "long");

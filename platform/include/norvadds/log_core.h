@@ -56,7 +56,8 @@ NORVADDS_EXPORT log_core *log_core_create(const log_core_config *config, const c
 NORVADDS_EXPORT void log_core_destroy(log_core *logger);
 /* file, line and function name where the message comes from: 0 for none; when file is given,
    "file:line function" is written before the text. Messages below the logger's level are
-   dropped. Control characters in the text are written as '?' so one message is one line. */
+   dropped. Control characters in the text are written as '?' so one message is one line, and
+   bytes outside well-formed UTF-8 sequences as U+FFFD so the line is valid UTF-8. */
 NORVADDS_EXPORT void log_core_write(log_core *logger, int32_t level, const char *file, int line,
                                     const char *function, const char *format, ...)
     __attribute__((format(printf, 6, 7)));

@@ -7,5 +7,6 @@
 #include "norvadds/file_utils.h"
 #include "norvadds/log_core.h"
 #include "norvadds/text_stream.h"
+#include "norvadds/utf8_text.h"
 
 #endif

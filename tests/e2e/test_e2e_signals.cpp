@@ -1,0 +1,81 @@
+// The real executable under a display, stopped by SIGTERM or SIGINT: it takes the same teardown
+// as when its window is closed, so peers see its participant leave at once (not when its lease
+// runs out), and it exits with status 0.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "../app/monitor_yaml.h"
+#include "cyclone_fixture.h"
+
+using namespace e2e;
+
+namespace {
+
+struct StopSignal {
+    int number;
+    const char *name;
+};
+
+void PrintTo(const StopSignal &stop_signal, std::ostream *out) { *out << stop_signal.name; }
+
+// Whether the probe's latest line about the entity with this GUID says alive or gone.
+bool seen_alive(const std::vector<ProbeEntity> &seen, const DDS_EntityKey_t &guid, bool alive) {
+    for (const ProbeEntity &entity : seen)
+        if (memcmp(entity.guid.value, guid.value, sizeof guid.value) == 0) return entity.alive == alive;
+    return false;
+}
+
+class StopSignalTest : public CycloneMonitorTest, public ::testing::WithParamInterface<StopSignal> {
+protected:
+    // The monitor executable on this test's domain; Cyclone DDS follows the loopback
+    // configuration that every spawned process gets.
+    Process &start_executable() {
+        std::string monitor_file = monitor_yaml::valid("warn");
+        monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
+        setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_file).c_str(), 1);
+        setenv("MONITOR_VODAZADA_CONFIG",
+               dir.write("monitor_vodazada.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: \"\"\n").c_str(), 1);
+        return spawn("monitor", {VODAZADA_MONITOR_EXE});
+    }
+
+    // Waits until the probe sees the monitor's participant (by its entity name) and returns its GUID.
+    bool wait_for_monitor(DDS_EntityKey_t *guid) {
+        return wait_until([&] {
+            for (const ProbeEntity &entity : probe())
+                if (entity.kind == "participant" && entity.alive && entity.fields.count("name") &&
+                    entity.fields.at("name") == "vodazada_monitor") {
+                    *guid = entity.guid;
+                    return true;
+                }
+            return false;
+        });
+    }
+};
+
+TEST_P(StopSignalTest, TheParticipantLeavesAtOnceAndTheExitStatusIs0) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
+    start_probe();
+    Process &monitor = start_executable();
+    DDS_EntityKey_t participant = {};
+    ASSERT_TRUE(wait_for_monitor(&participant)) << "the monitor's participant never appeared";
+
+    monitor.signal(GetParam().number);
+    EXPECT_TRUE(wait_until([&] { return seen_alive(probe(), participant, false); }, std::chrono::seconds(1)))
+        << "the monitor's participant was still there 1 s after " << GetParam().name
+        << ": it was not deleted, and peers keep it until its lease expires";
+    const int status = monitor.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"}),
+                         [](const ::testing::TestParamInfo<StopSignal> &info) { return std::string(info.param.name); });
+
+}  // namespace
