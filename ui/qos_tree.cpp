@@ -49,17 +49,21 @@ std::string user_data_text(const dds_UserDataQosPolicy &user_data) {
 
 // Writes the rows of one drawing in order. A row of level n goes under the row last written at
 // level n - 1: a rebuild appends it, a refresh updates the row of the same label or appends one.
+// A row appended is shown with its parents open. A refresh appends rows only under a row that
+// had none (a policy whose fields come with the description), so rows the user collapsed stay so.
 class RowWriter {
 public:
-    RowWriter(GtkTreeStore *store, bool rebuild, bool has_description)
-        : store_(store), rebuild_(rebuild), has_description_(has_description) {}
+    RowWriter(GtkTreeView *view, GtkTreeStore *store, bool rebuild, bool has_description)
+        : view_(view), store_(store), rebuild_(rebuild), has_description_(has_description) {}
 
     void row(int level, const char *label, const char *value = nullptr) {
         GtkTreeIter *parent = level == 0 ? nullptr : &rows_[level - 1];
+        bool appended = true;
         if (rebuild_)
             insert_row(store_, parent, label, value, &rows_[level]);
         else
-            update_row(store_, parent, label, value, &rows_[level]);
+            appended = update_row(store_, parent, label, value, &rows_[level]);
+        if (appended) show_open_to(&rows_[level]);
     }
     void row(int level, const char *label, const std::string &value) { row(level, label, value.c_str()); }
 
@@ -73,6 +77,13 @@ public:
     bool has_description() const { return has_description_; }
 
 private:
+    void show_open_to(GtkTreeIter *row) {
+        GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(store_), row);
+        gtk_tree_view_expand_to_path(view_, path);
+        gtk_tree_path_free(path);
+    }
+
+    GtkTreeView *view_;
     GtkTreeStore *store_;
     bool rebuild_;
     bool has_description_;
@@ -280,6 +291,8 @@ void QosTree::set_target_record(Record *record, TargetKind kind) {
     copy_qos(record);
     gtk_tree_store_clear(store_);
     update(true);
+    GtkAdjustment *scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree_view_));
+    gtk_adjustment_set_value(scroll, gtk_adjustment_get_lower(scroll));
 }
 
 // Only the target is refreshed: the rows in the store are its rows.
@@ -329,7 +342,7 @@ void QosTree::target_qos_finalize() {
 
 void QosTree::update(bool rebuild) {
     gtk_widget_set_visible(GTK_WIDGET(tree_view_), TRUE);
-    RowWriter rows(store_, rebuild, has_description_);
+    RowWriter rows(tree_view_, store_, rebuild, has_description_);
     switch (target_kind_) {
     case TARGET_PARTICIPANT:
         write_participant(rows, held_qos_.participant);
@@ -341,5 +354,4 @@ void QosTree::update(bool rebuild) {
         write_reader(rows, held_qos_.reader);
         break;
     }
-    gtk_tree_view_expand_all(tree_view_);
 }

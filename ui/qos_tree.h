@@ -31,13 +31,15 @@ public:
     QosTree(const QosTree &) = delete;
     QosTree &operator=(const QosTree &) = delete;
 
-    // Makes the record the target and draws its QoS into an emptied store.
+    // Makes the record the target and draws its QoS into an emptied store, every row open and
+    // scrolled to the top.
     void set_target(DomainParticipantInfo *participant);
     void set_target(DataWriterInfo *writer);
     void set_target(DataReaderInfo *reader);
 
-    // Takes a fresh copy of the target's QoS and refreshes the rows in place. A record that is
-    // not the target is ignored.
+    // Takes a fresh copy of the target's QoS and refreshes the rows in place: only changed
+    // values are rewritten, and the rows the user collapsed and the scroll position stay. A
+    // record that is not the target is ignored.
     void update_target(DomainParticipantInfo *participant);
     void update_target(DataWriterInfo *writer);
     void update_target(DataReaderInfo *reader);
@@ -52,7 +54,7 @@ public:
     void target_qos_finalize();
 
     // Shows the view and draws the held copy: rebuild inserts every row anew, otherwise the
-    // existing rows are updated in place by label. Expands every row.
+    // existing rows are updated in place by label. The rows it adds are shown open.
     void update(bool rebuild);
 
 private:

@@ -22,12 +22,17 @@ bool find_child_by_label(GtkTreeStore *store, GtkTreeIter *parent, const char *l
 
 }  // namespace
 
-void update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
+bool update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
                 GtkTreeIter *out) {
-    if (find_child_by_label(store, parent, label, out))
-        gtk_tree_store_set(store, out, 0, label, 1, value, -1);
-    else
+    if (!find_child_by_label(store, parent, label, out)) {
         insert_row(store, parent, label, value, out);
+        return true;
+    }
+    gchar *shown = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(store), out, 1, &shown, -1);
+    if (g_strcmp0(shown, value) != 0) gtk_tree_store_set(store, out, 1, value, -1);
+    g_free(shown);
+    return false;
 }
 
 void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,

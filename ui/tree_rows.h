@@ -7,9 +7,10 @@
 #include <string>
 
 // Under parent (NULL: the top level), finds the first child whose column 0 equals label and
-// sets its two columns; otherwise appends a new last child with label and value. A null value
-// leaves column 1 unset. The row found or made is returned in out.
-void update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
+// sets its column 1 when the value differs (an unchanged row is not touched, so the view does
+// not redraw it); otherwise appends a new last child with label and value. A null value leaves
+// column 1 unset. The row found or made is returned in out; true when it was appended.
+bool update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
                 GtkTreeIter *out);
 
 // Appends a new last child of parent with the label and value (two string columns).

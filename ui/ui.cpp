@@ -58,6 +58,13 @@ bool cursor_entity_id(GtkTreeView *view, std::string *entity_id) {
     return true;
 }
 
+// True while the view handles a row leaving its model (the entity disposed, or hidden by a
+// filter): GTK then puts the cursor on a neighbouring row by itself, which the user never chose.
+bool cursor_moved_off_a_leaving_row(GtkTreeView *view) {
+    GSignalInvocationHint *emission = g_signal_get_invocation_hint(gtk_tree_view_get_model(view));
+    return emission != nullptr && emission->signal_id == g_signal_lookup("row-deleted", GTK_TYPE_TREE_MODEL);
+}
+
 }  // namespace
 
 bool init_gtk() {
@@ -153,8 +160,14 @@ void UI::reset_target() {
 }
 
 // Routes the selected row to the QoS tree and the detail panel, by the kind its key encodes.
+// When the selected row leaves the tree, the panes keep its entity (a disposed one says so in
+// the detail panel, and what it was stays readable) and no other row is shown selected.
 void entity_tree_on_cursor_changed(GtkTreeView *view, void *data) {
     UI *ui = static_cast<UI *>(data);
+    if (cursor_moved_off_a_leaving_row(view)) {
+        gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+        return;
+    }
     orrery_monitor *monitor = orrery_monitor_get_instance();
     std::string entity_id;
     if (monitor == nullptr || !cursor_entity_id(view, &entity_id)) return;

@@ -70,15 +70,7 @@ protected:
     }
 
     std::vector<Row> rows() { return rows_of(GTK_TREE_MODEL(object("detail_info_tree_store"))); }
-    std::string status_text() {
-        GtkTextIter start, end;
-        GtkTextBuffer *buffer = GTK_TEXT_BUFFER(object("status_info_buffer"));
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        std::string result = text;
-        g_free(text);
-        return result;
-    }
+    std::string status_text() { return buffer_text(GTK_TEXT_BUFFER(object("status_info_buffer"))); }
     bool visible(const char *id) { return gtk_widget_get_visible(GTK_WIDGET(object(id))); }
 
     GtkWarnings warnings;

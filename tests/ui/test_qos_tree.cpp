@@ -503,6 +503,29 @@ TEST_F(QosTreeTest, DrawsItsOwnCopyTakenAtSelectionAndRefresh) {
     EXPECT_EQ(value_at({"reliability", "kind"}), "BEST_EFFORT");
 }
 
+void record_changed_label(GtkTreeModel *model, GtkTreePath *, GtkTreeIter *row, gpointer labels) {
+    static_cast<std::vector<std::string> *>(labels)->push_back(ui_test::text_at(model, row, 0));
+}
+
+// A refresh rewrites only the rows whose value changed: a description sent again unchanged
+// makes the view redraw nothing.
+TEST_F(QosTreeTest, RefreshRewritesOnlyChangedValues) {
+    DataWriterInfo writer(&WRITER_KEY, true);
+    describe(writer, writer_qos());
+    tree->set_target(&writer);
+    std::vector<std::string> changed;
+    gulong handler = g_signal_connect(model, "row-changed", G_CALLBACK(record_changed_label), &changed);
+
+    tree->update_target(&writer);
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    dds_DataWriterQos deeper = writer_qos();
+    deeper.history.depth = 30;
+    describe(writer, deeper);
+    tree->update_target(&writer);
+    EXPECT_EQ(changed, std::vector<std::string>{"depth"});
+    g_signal_handler_disconnect(model, handler);
+}
+
 struct ExpansionCheck {
     GtkTreeView *view;
     int parents;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "../monitor/monitor_fixture.h"
+#include "detail_info.h"
+#include "qos_tree.h"
 #include "ui_fixture.h"
 
 using namespace ui_test;
@@ -65,6 +67,27 @@ protected:
         settle();
     }
     bool visible(const char *id) { return gtk_widget_get_visible(GTK_WIDGET(object(id))); }
+    void show_builtin(bool show) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_builtin")), show);
+        run_until_idle();
+    }
+    std::string status_text() { return buffer_text(GTK_TEXT_BUFFER(object("status_info_buffer"))); }
+    void describe_writer(const DDS_EntityKey_t &key, int32_t history_depth) {
+        char topic[] = "chatter";
+        char type[] = "std_msgs::String";
+        DDSMonitoring_DataWriterDescription desc{};
+        desc.topic_name = topic;
+        desc.type_name = type;
+        desc.qos.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+        desc.qos.history.depth = history_depth;
+        inject_writer_description(key, desc);
+        settle();
+    }
+    // Runs the main loop until the window has been laid out and drawn.
+    void draw() {
+        gtk_test_widget_wait_for_draw(GTK_WIDGET(object("window")));
+        run_until_idle();
+    }
 };
 
 TEST_F(Window, IsMadeOnceWithItsTitle) {
@@ -182,15 +205,7 @@ TEST_F(Window, OnlyADescriptionRefreshesTheShownQos) {
     settle();
     EXPECT_EQ(rows_of(model("qos_tree_store")), before) << "information events leave the QoS tree";
 
-    char topic[] = "chatter";
-    char type[] = "std_msgs::String";
-    DDSMonitoring_DataWriterDescription desc{};
-    desc.topic_name = topic;
-    desc.type_name = type;
-    desc.qos.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
-    desc.qos.history.depth = 7;
-    inject_writer_description(writer_key(7, 1), desc);
-    settle();
+    describe_writer(writer_key(7, 1), 7);
     std::vector<Row> after = rows_of(model("qos_tree_store"));
     EXPECT_NE(std::find(after.begin(), after.end(), Row{1, "depth", "7"}), after.end());
 }
@@ -226,6 +241,94 @@ TEST_F(Window, NewHostsAndParticipantsAreShownOpenOnce) {
     EXPECT_FALSE(gtk_tree_view_row_expanded(entity_view(), participant_path));
     gtk_tree_path_free(host_path);
     gtk_tree_path_free(participant_path);
+}
+
+// When the selected row leaves the tree (its writer disposed, or hidden again by "Show builtin
+// entity"), GTK puts the cursor on a neighbouring row: the panes stay on the writer the user
+// chose, and no other row is shown selected. A row the user picks afterwards is shown.
+TEST_F(Window, PanesKeepTheWriterWhoseRowLeavesTheTree) {
+    discover_pair();
+    DDS_EntityKey_t builtin = make_key(7, 0x0100c2);
+    inject_writer(builtin, publication("DCPSPublication", "T"));
+    settle();
+    struct Departure {
+        const char *how;
+        DDS_EntityKey_t writer;
+        bool disposed;  // else hidden by the builtin filter
+        const char *status;
+    };
+    const Departure departures[] = {
+        {"disposed", writer_key(7, 1), true, "Disposed"},
+        {"filtered out", builtin, false, "OK"},
+    };
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    GtkWarnings warnings;
+    for (const Departure &departure : departures) {
+        SCOPED_TRACE(departure.how);
+        show_builtin(true);
+        select(key_text(departure.writer));
+        DataWriterInfo *writer = monitor->writers.find(departure.writer);
+        ASSERT_EQ(ui->target, writer);
+        std::vector<Row> qos = rows_of(model("qos_tree_store"));
+
+        if (departure.disposed)
+            dispose_writer(departure.writer);
+        else
+            show_builtin(false);
+        settle();
+        EXPECT_EQ(ui->target, writer);
+        EXPECT_TRUE(ui->qos_tree->is_target(writer));
+        EXPECT_TRUE(ui->detail_info->is_target(writer));
+        EXPECT_EQ(rows_of(model("qos_tree_store")), qos);
+        EXPECT_EQ(status_text(), departure.status);
+        EXPECT_EQ(gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(entity_view())), 0);
+
+        select(key_text(reader_key(7, 2)));
+        EXPECT_EQ(ui->target, monitor->readers.find(reader_key(7, 2)));
+    }
+    EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
+}
+
+// While one writer stays selected, its description sent again or changed neither opens a policy
+// the user closed nor moves the QoS view's scroll position; a new selection starts with every
+// row open and at the top.
+TEST_F(Window, QosViewKeepsClosedPoliciesAndScrollWhileTheSelectionStays) {
+    discover_pair();
+    select(key_text(writer_key(7, 1)));
+    describe_writer(writer_key(7, 1), 7);
+    GtkTreeView *qos_view = GTK_TREE_VIEW(object("qos_tree"));
+    GtkAdjustment *scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(qos_view));
+    GtkTreePath *reliability = gtk_tree_path_new_from_string("0");
+    GtkTreePath *history = gtk_tree_path_new_from_string("1");
+    EXPECT_TRUE(gtk_tree_view_row_expanded(qos_view, history)) << "fields that came with the description show open";
+
+    gtk_tree_view_collapse_row(qos_view, reliability);
+    draw();
+    double bottom = gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll);
+    ASSERT_GT(bottom, 0.0) << "the view must be able to scroll";
+    gtk_adjustment_set_value(scroll, bottom / 2);
+    draw();
+    double offset = gtk_adjustment_get_value(scroll);
+    ASSERT_GT(offset, 0.0);
+
+    for (int32_t depth : {7, 9}) {
+        SCOPED_TRACE(depth);
+        describe_writer(writer_key(7, 1), depth);
+        draw();
+        EXPECT_FALSE(gtk_tree_view_row_expanded(qos_view, reliability));
+        EXPECT_EQ(gtk_adjustment_get_value(scroll), offset);
+    }
+    std::vector<Row> rows = rows_of(model("qos_tree_store"));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), Row{1, "depth", "9"}), rows.end());
+
+    for (const DDS_EntityKey_t &key : {reader_key(7, 2), writer_key(7, 1)}) {
+        select(key_text(key));
+        draw();
+        EXPECT_TRUE(gtk_tree_view_row_expanded(qos_view, reliability)) << key_text(key);
+        EXPECT_EQ(gtk_adjustment_get_value(scroll), 0.0) << key_text(key);
+    }
+    gtk_tree_path_free(reliability);
+    gtk_tree_path_free(history);
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ std::vector<Row> rows_of(GtkTreeModel *model) {
     return rows;
 }
 
+std::string buffer_text(GtkTextBuffer *buffer) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
 void run_until_idle() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }

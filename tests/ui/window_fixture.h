@@ -27,6 +27,9 @@ std::vector<Row> rows_of(GtkTreeModel *model);
 // Column `column` (a string column) of the row, "<unset>" when unset.
 std::string text_at(GtkTreeModel *model, GtkTreeIter *row, int column);
 
+// The whole text of a text buffer.
+std::string buffer_text(GtkTextBuffer *buffer);
+
 // Runs the default main context until nothing is pending.
 void run_until_idle();
 
