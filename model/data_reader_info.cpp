@@ -43,6 +43,7 @@ void DataReaderInfo::update(const DDSMonitoring_DataReaderDescription *desc) {
 
 void DataReaderInfo::update(const DDSMonitoring_SimpleDataReaderEntityStatistics *stat) {
     statistics = *stat;
+    has_statistics = true;
 }
 
 std::string DataReaderInfo::to_string() const { return record_text("DataReader", get_entity_key()); }

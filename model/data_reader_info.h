@@ -36,4 +36,5 @@ public:
     uint8_t typehash[DDSMonitoring_TYPE_HASH_SIZE] = {};
     std::string metastring;
     DDSMonitoring_SimpleDataReaderEntityStatistics statistics{};
+    bool has_statistics = false;  // set by the first statistics sample: zeros before it are no data
 };

@@ -44,6 +44,7 @@ void DataWriterInfo::update(const DDSMonitoring_DataWriterDescription *desc) {
 
 void DataWriterInfo::update(const DDSMonitoring_SimpleDataWriterEntityStatistics *stat) {
     statistics = *stat;
+    has_statistics = true;
 }
 
 std::string DataWriterInfo::to_string() const { return record_text("DataWriter", get_entity_key()); }

@@ -34,6 +34,7 @@ void DomainParticipantInfo::update(const DDSMonitoring_DomainParticipantDescript
 
 void DomainParticipantInfo::update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat) {
     statistics = *stat;
+    has_statistics = true;
 }
 
 std::string DomainParticipantInfo::to_string() const {

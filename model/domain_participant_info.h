@@ -30,6 +30,7 @@ public:
     dds_DomainParticipantQos qos{};       // owned
     bool has_description = false;
     DDSMonitoring_SimpleDomainParticipantEntityStatistics statistics{};
+    bool has_statistics = false;  // set by the first statistics sample: zeros before it are no data
     char host_address[16] = {};           // dotted decimal of key bytes 0-3
     uint32_t name_suffix = 0;
 

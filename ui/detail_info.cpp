@@ -85,6 +85,11 @@ std::string endpoint_status(const EntityInfo *endpoint) {
 
 // ---- Rows ----
 
+// Until its first statistics sample an entity's block is all zeros, which would read as "sent
+// nothing, matched nobody": applications without the monitoring agent never send one.
+const char NO_STATISTICS_LABEL[] = "no statistics";
+const char NO_STATISTICS_TEXT[] = "the application does not publish monitoring data";
+
 // Writes one row: appended as a new last child (rebuild), or through update_row (refresh).
 class RowWriter {
 public:
@@ -192,18 +197,21 @@ DetailInfo::DetailInfo(GtkBuilder *builder) {
 void DetailInfo::set_target(DomainParticipantInfo *participant) {
     select(TARGET_PARTICIPANT, participant);
     statistics.participant = participant->statistics;
+    statistics_received = participant->has_statistics;
     draw_from_scratch();
 }
 
 void DetailInfo::set_target(DataWriterInfo *writer) {
     select(TARGET_DATA_WRITER, writer);
     statistics.writer = writer->statistics;
+    statistics_received = writer->has_statistics;
     draw_from_scratch();
 }
 
 void DetailInfo::set_target(DataReaderInfo *reader) {
     select(TARGET_DATA_READER, reader);
     statistics.reader = reader->statistics;
+    statistics_received = reader->has_statistics;
     draw_from_scratch();
 }
 
@@ -233,6 +241,10 @@ void DetailInfo::update_tree(bool rebuild) {
     gtk_widget_set_visible(data_capture_box, TRUE);
     gtk_widget_set_visible(detail_info_box, TRUE);
     RowWriter rows(detail_info_tree_store, rebuild);
+    if (target_kind != TARGET_NONE && !statistics_received) {
+        rows.write(nullptr, NO_STATISTICS_LABEL, NO_STATISTICS_TEXT);
+        return;
+    }
     switch (target_kind) {
     case TARGET_NONE: break;
     case TARGET_PARTICIPANT: write_rows(rows, statistics.participant); break;
@@ -248,19 +260,19 @@ void DetailInfo::update_desc(DataReaderInfo *reader) { refresh_desc(reader); }
 void DetailInfo::update_stat(DomainParticipantInfo *participant) {
     require_target(participant);
     statistics.participant = participant->statistics;
-    update_tree(false);
+    refresh_statistics(participant->has_statistics);
 }
 
 void DetailInfo::update_stat(DataWriterInfo *writer) {
     require_target(writer);
     statistics.writer = writer->statistics;
-    update_tree(false);
+    refresh_statistics(writer->has_statistics);
 }
 
 void DetailInfo::update_stat(DataReaderInfo *reader) {
     require_target(reader);
     statistics.reader = reader->statistics;
-    update_tree(false);
+    refresh_statistics(reader->has_statistics);
 }
 
 void DetailInfo::select(TargetKind kind, void *record) {
@@ -270,9 +282,23 @@ void DetailInfo::select(TargetKind kind, void *record) {
 
 void DetailInfo::draw_from_scratch() {
     update_status();
+    redraw_tree();
+}
+
+void DetailInfo::redraw_tree() {
     gtk_tree_store_clear(detail_info_tree_store);
     update_tree(true);
     gtk_tree_view_expand_all(detail_info_tree);
+}
+
+// The first statistics sample replaces the row saying that none came: the tree is drawn anew.
+void DetailInfo::refresh_statistics(bool received) {
+    bool first = received && !statistics_received;
+    statistics_received = received;
+    if (first)
+        redraw_tree();
+    else
+        update_tree(false);
 }
 
 void DetailInfo::refresh_desc(const void *record) {

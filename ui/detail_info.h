@@ -1,6 +1,7 @@
 // The "Details" page: the status text of the selected entity (alive or disposed, and its last
 // validation message) and a two-column tree of its statistics counters, each with the change
-// reported by the last statistics sample. The tree is drawn from the panel's own copy of the
+// reported by the last statistics sample, or one row saying that none has been received (the
+// application publishes no monitoring data). The tree is drawn from the panel's own copy of the
 // record's statistics block, taken on selection and on every statistics event for the record.
 // Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
 #pragma once
@@ -66,6 +67,8 @@ private:
 
     void select(TargetKind kind, void *record);
     void draw_from_scratch();
+    void redraw_tree();
+    void refresh_statistics(bool received);
     void refresh_desc(const void *record);
     void require_target(const void *record) const;
 
@@ -79,4 +82,5 @@ private:
     TargetKind target_kind = TARGET_NONE;
     void *target = nullptr;  // the selected record, not owned
     StatisticsCopy statistics{};
+    bool statistics_received = false;  // the target's has_statistics, copied with the block
 };

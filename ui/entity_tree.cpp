@@ -114,6 +114,35 @@ const CheckButton CHECK_BUTTONS[] = {
     {"cb_show_disposed", cb_show_disposed_toggled},
 };
 
+// The columns whose cells are cut short with an ellipsis, and whose tooltip shows the whole text.
+struct NameColumn {
+    const char *id;
+    EntityColumn column;
+};
+const NameColumn NAME_COLUMNS[] = {
+    {"entity_tree_column_entity", COL_ENTITY},
+    {"entity_tree_column_type", COL_TYPE},
+    {"entity_tree_column_topic", COL_TOPIC},
+};
+
+// A tooltip's label for a name: names have no spaces to wrap at, so lines break anywhere, and
+// without the hyphen that would read as part of the name.
+GtkWidget *wrapped_label(const std::string &text) {
+    GtkWidget *label = gtk_label_new(text.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 80);
+    PangoAttrList *attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+    gtk_widget_show(label);
+    return label;
+}
+
+// The tooltip of a Type or Topic cell: the name as the cell holds it.
+std::string tooltip_text_of_name(const std::string &cell_text) { return cell_text; }
+
 }  // namespace
 
 EntityTree::EntityTree(GtkBuilder *builder) {
@@ -140,13 +169,22 @@ EntityTree::EntityTree(GtkBuilder *builder) {
         check_buttons[i] = GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, CHECK_BUTTONS[i].id));
         if (check_buttons[i] == nullptr) throw std::runtime_error("Cannot get check button object");
     }
+    for (size_t i = 0; i < G_N_ELEMENTS(NAME_COLUMNS); ++i) {
+        name_columns[i] = GTK_TREE_VIEW_COLUMN(gtk_builder_get_object(builder, NAME_COLUMNS[i].id));
+        if (name_columns[i] == nullptr) throw std::runtime_error("Cannot get name column object");
+    }
     for (size_t i = 0; i < G_N_ELEMENTS(CHECK_BUTTONS); ++i) {
         g_object_set_data(G_OBJECT(check_buttons[i]), TREE_OF_BUTTON, this);
         g_signal_connect(check_buttons[i], "toggled", G_CALLBACK(CHECK_BUTTONS[i].on_toggled), this);
     }
+    g_signal_connect(tree_view, "row-collapsed", G_CALLBACK(on_row_collapsed), this);
+    g_signal_connect(tree_view, "row-expanded", G_CALLBACK(on_row_expanded), this);
+    gtk_widget_set_has_tooltip(GTK_WIDGET(tree_view), TRUE);
+    g_signal_connect(tree_view, "query-tooltip", G_CALLBACK(on_query_tooltip), this);
 }
 
 EntityTree::~EntityTree() {
+    g_signal_handlers_disconnect_by_data(tree_view, this);
     for (GtkToggleButton *button : check_buttons) {
         g_signal_handlers_disconnect_by_data(button, this);
         g_object_set_data(G_OBJECT(button), TREE_OF_BUTTON, nullptr);
@@ -190,7 +228,7 @@ void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkT
     record_rows[participant] = row;
     participant->in_tree = true;
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert Participant(%s)", key_text.c_str());
-    open_once(host_row);
+    open_down_to(&row);
     insert_waiting_endpoints(*participant, &row);
 }
 
@@ -198,6 +236,7 @@ void EntityTree::refresh_participant_row(GtkTreeIter *row, const DomainParticipa
     set_text_cell(tree_store, row, COL_ENTITY, display_name_of(participant));
     set_visible_cell(tree_store, row, is_visible(participant, filter));
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(participant));
+    open_down_to(row);
 }
 
 // Writers and readers registered before their participant had a row (their own update failed,
@@ -268,7 +307,7 @@ void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participan
         -1);
     record_rows[endpoint] = row;
     endpoint->in_tree = true;
-    open_once(participant_row);
+    open_down_to(participant_row);
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert %s(%s)", label_of(*endpoint),
                      key_text.c_str());
 }
@@ -279,6 +318,7 @@ void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant
     set_visible_cell(tree_store, row, is_visible(endpoint, filter));
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));
     if (is_faulty(endpoint)) mark_faulty(row, participant_row);
+    open_down_to(participant_row);
 }
 
 // The fault colour is never taken back, even when the warning flags clear.
@@ -321,22 +361,112 @@ GtkTreeIter EntityTree::participant_row_of(const DomainParticipantInfo &particip
     return row_of(&participant, CANNOT_FIND_PARTICIPANT_ROW);
 }
 
-// A host or participant is shown open the first time it has a visible child row; after that the
-// user's choice to close it is kept.
-void EntityTree::open_once(GtkTreeIter *store_row) {
+// --- Open and closed rows -------------------------------------------------------------------
+//
+// GTK closes a host or participant row by itself when its last visible child goes (a peer lost,
+// the filter hiding it), and forgets the open rows below a row the user closes. Rows are opened
+// again whenever they have a visible child, except those the user closed.
+
+std::string EntityTree::row_id_of(GtkTreeIter *store_row) const {
     GtkTreePath *store_path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree_store), store_row);
     gchar *path_text = gtk_tree_path_to_string(store_path);
     gtk_tree_path_free(store_path);
     std::string row_id = path_text;
     g_free(path_text);
-    if (opened_rows.count(row_id) != 0) return;
+    return row_id;
+}
+
+// The row's path in the view's model, or null when the filter hides it.
+GtkTreePath *EntityTree::view_path_of(GtkTreeIter *store_row) const {
     GtkTreeModelFilter *filter_model = GTK_TREE_MODEL_FILTER(gtk_tree_model_sort_get_model(sort_model));
     GtkTreeIter filter_row, sorted_row;
-    if (!gtk_tree_model_filter_convert_child_iter_to_iter(filter_model, &filter_row, store_row)) return;
+    if (!gtk_tree_model_filter_convert_child_iter_to_iter(filter_model, &filter_row, store_row)) return nullptr;
     gtk_tree_model_sort_convert_child_iter_to_iter(sort_model, &sorted_row, &filter_row);
-    GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(sort_model), &sorted_row);
-    if (gtk_tree_view_expand_row(tree_view, path, FALSE)) opened_rows.insert(row_id);
+    return gtk_tree_model_get_path(GTK_TREE_MODEL(sort_model), &sorted_row);
+}
+
+GtkTreeIter EntityTree::store_row_of(GtkTreeIter *sorted_row) const {
+    GtkTreeModelFilter *filter_model = GTK_TREE_MODEL_FILTER(gtk_tree_model_sort_get_model(sort_model));
+    GtkTreeIter filter_row, store_row;
+    gtk_tree_model_sort_convert_iter_to_child_iter(sort_model, &filter_row, sorted_row);
+    gtk_tree_model_filter_convert_iter_to_child_iter(filter_model, &store_row, &filter_row);
+    return store_row;
+}
+
+// Whether the row is open once this returns: it is opened unless the user closed it, it is
+// hidden, or it has no visible child.
+bool EntityTree::open_row(GtkTreeIter *store_row) {
+    if (rows_closed_by_user.count(row_id_of(store_row)) != 0) return false;
+    GtkTreePath *path = view_path_of(store_row);
+    if (path == nullptr) return false;
+    bool open = gtk_tree_view_row_expanded(tree_view, path) || gtk_tree_view_expand_row(tree_view, path, FALSE);
     gtk_tree_path_free(path);
+    return open;
+}
+
+// Opens the rows from the top level down to this one, up to the first that stays closed.
+void EntityTree::open_down_to(GtkTreeIter *store_row) {
+    GtkTreeModel *store = GTK_TREE_MODEL(tree_store);
+    std::vector<GtkTreeIter> rows{*store_row};
+    GtkTreeIter parent;
+    while (gtk_tree_model_iter_parent(store, &parent, &rows.back())) rows.push_back(parent);
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        if (!open_row(&*row)) return;
+}
+
+// GTK emits "row-collapsed" only when a row is closed on purpose (the program never does).
+void EntityTree::on_row_collapsed(GtkTreeView *, GtkTreeIter *sorted_row, GtkTreePath *, gpointer self) {
+    auto *tree = static_cast<EntityTree *>(self);
+    GtkTreeIter store_row = tree->store_row_of(sorted_row);
+    tree->rows_closed_by_user.insert(tree->row_id_of(&store_row));
+}
+
+// A row opened, by the user or by this tree, opens its children too, except those the user closed.
+void EntityTree::on_row_expanded(GtkTreeView *, GtkTreeIter *sorted_row, GtkTreePath *, gpointer self) {
+    auto *tree = static_cast<EntityTree *>(self);
+    GtkTreeIter store_row = tree->store_row_of(sorted_row);
+    tree->rows_closed_by_user.erase(tree->row_id_of(&store_row));
+    GtkTreeModel *store = GTK_TREE_MODEL(tree->tree_store);
+    GtkTreeIter child;
+    for (bool valid = gtk_tree_model_iter_children(store, &child, &store_row); valid;
+         valid = gtk_tree_model_iter_next(store, &child))
+        if (gtk_tree_model_iter_has_child(store, &child)) tree->open_row(&child);
+}
+
+// --- Tooltips -------------------------------------------------------------------------------
+
+gboolean EntityTree::on_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyboard, GtkTooltip *tooltip,
+                                      gpointer self) {
+    auto *tree = static_cast<EntityTree *>(self);
+    GtkTreeModel *model = nullptr;
+    GtkTreePath *path = nullptr;
+    GtkTreeIter row;
+    if (!gtk_tree_view_get_tooltip_context(tree->tree_view, &x, &y, keyboard, &model, &path, &row)) return FALSE;
+    GtkTreeViewColumn *column = nullptr;
+    if (keyboard)
+        gtk_tree_view_get_cursor(tree->tree_view, nullptr, &column);
+    else
+        gtk_tree_view_get_path_at_pos(tree->tree_view, x, y, nullptr, &column, nullptr, nullptr);
+    std::string text = tree->tooltip_text_of(model, &row, column);
+    if (!text.empty()) {
+        gtk_tree_view_set_tooltip_cell(tree->tree_view, tooltip, path, column, nullptr);
+        gtk_tooltip_set_custom(tooltip, wrapped_label(text));
+    }
+    gtk_tree_path_free(path);
+    return !text.empty();
+}
+
+// The whole text of a name cell of the view's model; empty for any other column.
+std::string EntityTree::tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, GtkTreeViewColumn *column) const {
+    for (size_t i = 0; i < G_N_ELEMENTS(NAME_COLUMNS); ++i) {
+        if (column != name_columns[i]) continue;
+        gchar *text = nullptr;
+        gtk_tree_model_get(model, row, NAME_COLUMNS[i].column, &text, -1);
+        std::string cell_text = text != nullptr ? text : "";
+        g_free(text);
+        return NAME_COLUMNS[i].column == COL_ENTITY ? cell_text : tooltip_text_of_name(cell_text);
+    }
+    return "";
 }
 
 // --- The whole tree -------------------------------------------------------------------------
@@ -357,6 +487,7 @@ void EntityTree::update_visible() {
             DomainParticipantInfo *participant = nullptr;
             gtk_tree_model_get(model, &participant_row, COL_INFO_PTR, &participant, -1);
             set_visible_cell(tree_store, &participant_row, is_visible(*participant, filter));
+            open_down_to(&participant_row);
         }
     }
 }

@@ -1,5 +1,7 @@
 // The entity tree: hosts, the participants on each host, and each participant's writers and
-// readers, with their statistics, status and colours, filtered and sorted for the view.
+// readers, with their statistics, status and colours, filtered and sorted for the view. Rows
+// with a visible child are kept open unless the user closed them; name cells that are cut short
+// show their whole text as a tooltip.
 //
 // Everything here runs on the GTK main thread. The callers hold the monitor's lock (RecordLock)
 // while these operations read records and registries; the tree takes no lock itself, except in
@@ -11,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "data_reader_info.h"
 #include "data_writer_info.h"
@@ -20,8 +23,9 @@
 
 class EntityTree {
 public:
-    // Finds the view, its models, the EntityId column and the four check buttons on the
-    // builder; throws std::runtime_error ("Cannot get ...") when one is missing.
+    // Finds the view, its models, the EntityId, Entity, Type and Topic columns and the four
+    // check buttons on the builder; throws std::runtime_error ("Cannot get ...") when one is
+    // missing.
     explicit EntityTree(GtkBuilder *builder);
     ~EntityTree();
     EntityTree(const EntityTree &) = delete;
@@ -81,13 +85,25 @@ private:
     void write_statistics(GtkTreeIter *row, const DataReaderInfo &reader);
 
     void update_endpoint_visible(GtkTreeIter *row);
-    void open_once(GtkTreeIter *store_row);
     void forget_unviewed_sorted_rows();
+
+    std::string row_id_of(GtkTreeIter *store_row) const;
+    GtkTreePath *view_path_of(GtkTreeIter *store_row) const;
+    GtkTreeIter store_row_of(GtkTreeIter *sorted_row) const;
+    bool open_row(GtkTreeIter *store_row);
+    void open_down_to(GtkTreeIter *store_row);
+    static void on_row_collapsed(GtkTreeView *view, GtkTreeIter *sorted_row, GtkTreePath *path, gpointer self);
+    static void on_row_expanded(GtkTreeView *view, GtkTreeIter *sorted_row, GtkTreePath *path, gpointer self);
+
+    static gboolean on_query_tooltip(GtkWidget *view, gint x, gint y, gboolean keyboard, GtkTooltip *tooltip,
+                                     gpointer self);
+    std::string tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, GtkTreeViewColumn *column) const;
 
     GtkTreeView *tree_view = nullptr;
     GtkTreeModelSort *sort_model = nullptr;
     GtkTreeStore *tree_store = nullptr;  // every read and write of rows goes here
     GtkTreeViewColumn *column_entity_id = nullptr;
+    GtkTreeViewColumn *name_columns[3] = {};  // Entity, Type, Topic
     GtkToggleButton *check_buttons[4] = {};
     EntityFilter filter;  // show_builtin, show_disposed
     bool show_total = false;
@@ -97,7 +113,7 @@ private:
     std::unordered_map<std::string, GtkTreeIter> host_rows;
     std::unordered_map<const void *, GtkTreeIter> record_rows;
     WaitingEndpoints waiting_endpoints;
-    // Rows (by their path in the store, which never changes: rows are only appended) already
-    // shown open once.
-    std::unordered_set<std::string> opened_rows;
+    // Rows (by their path in the store, which never changes: rows are only appended) the user
+    // closed and has not opened since.
+    std::unordered_set<std::string> rows_closed_by_user;
 };

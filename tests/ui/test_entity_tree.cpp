@@ -2,6 +2,7 @@
 // the check buttons, status and colours, statistics cells, sorting, arrival order and texts
 // from the network. First on a tree of its own fed with records put into a running monitor's
 // registries, then through the whole program with samples injected.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -110,6 +111,36 @@ public:
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder_(), id)), active);
         run_until_idle();
     }
+    GtkTreeView *tree_view() const { return GTK_TREE_VIEW(gtk_builder_get_object(builder_(), "entity_tree")); }
+    // The path of the record's row in the view, or of the host row when key is null; null when
+    // the view does not list it.
+    GtkTreePath *view_path(const DDS_EntityKey_t *key, const std::string &host = "") const {
+        GtkTreeModel *model = view_model();
+        GtkTreeIter row;
+        bool found = false;
+        if (key != nullptr)
+            found = find_entity_row(model, nullptr, key_text(*key), &row);
+        else
+            for (bool valid = gtk_tree_model_get_iter_first(model, &row); valid && !found;
+                 valid = valid && !found && gtk_tree_model_iter_next(model, &row))
+                found = text_at(model, &row, COL_ENTITY) == host;
+        return found ? gtk_tree_model_get_path(model, &row) : nullptr;
+    }
+    // Whether the view shows the row open (key null: the host row).
+    bool open(const DDS_EntityKey_t *key, const std::string &host = "") const {
+        GtkTreePath *path = view_path(key, host);
+        bool expanded = path != nullptr && gtk_tree_view_row_expanded(tree_view(), path);
+        if (path != nullptr) gtk_tree_path_free(path);
+        return expanded;
+    }
+    // Closes the row as a click on its expander does.
+    void close(const DDS_EntityKey_t *key, const std::string &host = "") const {
+        GtkTreePath *path = view_path(key, host);
+        ASSERT_NE(path, nullptr);
+        gtk_tree_view_collapse_row(tree_view(), path);
+        gtk_tree_path_free(path);
+        run_until_idle();
+    }
 
 private:
     std::function<GtkBuilder *()> builder_;
@@ -192,6 +223,7 @@ TEST(EntityTreeConstruction, NamesTheMissingObject) {
         {"<property name=\"model\">entity_tree_filter</property>",
          "<property name=\"model\">entity_tree_store</property>", "Cannot get entity tree model filter"},
         {"id=\"entity_tree_column_entity_id\"", "id=\"renamed\"", "Cannot get EntityId column object"},
+        {"id=\"entity_tree_column_topic\"", "id=\"renamed\"", "Cannot get name column object"},
         {"id=\"cb_builtin\"", "id=\"renamed\"", "Cannot get check button object"},
         {"id=\"cb_show_disposed\"", "id=\"renamed\"", "Cannot get check button object"},
     };
@@ -588,6 +620,96 @@ TEST_F(EntityTreeTest, ChangesUnderACollapsedParticipantShowWhenItIsExpanded) {
     EXPECT_TRUE(view.shown(later));
 }
 
+// --- Open rows ------------------------------------------------------------------------------
+
+// GTK closes a row that loses its last visible child; the row opens again, with the rows above
+// it, as soon as it has one again, however that child comes back.
+TEST_F(EntityTreeTest, RowsClosedByGtkOpenAgainWhenAChildComesBack) {
+    struct Case {
+        const char *what;
+        bool participant_leaves;
+        std::function<void(DomainParticipantInfo *, DataWriterInfo *)> come_back;
+        const char *toggled;  // a check button turned on to bring the child back, then off
+    };
+    const Case cases[] = {
+        {"a new writer arrives", false,
+         [this](DomainParticipantInfo *participant, DataWriterInfo *) {
+             update(add_endpoint<DataWriterInfo>(endpoint_key(*participant->get_entity_key(), 9, WRITER_KIND)));
+         },
+         nullptr},
+        {"the peer returns", true,
+         [this](DomainParticipantInfo *participant, DataWriterInfo *writer) {
+             participant->set_alive(true);
+             writer->set_alive(true);
+             update(participant);
+             update(writer);
+         },
+         nullptr},
+        {"disposed entities shown", true, nullptr, "cb_show_disposed"},
+        {"builtin entities shown", false,
+         [this](DomainParticipantInfo *participant, DataWriterInfo *) {
+             update(add_endpoint<DataWriterInfo>(endpoint_key(*participant->get_entity_key(), 9, 0xC2)));
+         },
+         "cb_builtin"},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(cases); ++i) {
+        const Case &c = cases[i];
+        DDS_EntityKey_t key = participant_key(static_cast<uint8_t>(i + 1), 1);
+        std::string host = "10.0.0." + std::to_string(i + 1);
+        DomainParticipantInfo *participant = add_participant(key);
+        update(participant);
+        DataWriterInfo *writer = add_endpoint<DataWriterInfo>(endpoint_key(key, 1, WRITER_KIND));
+        update(writer);
+        ASSERT_TRUE(view.open(nullptr, host)) << c.what;
+        ASSERT_TRUE(view.open(&key)) << c.what;
+
+        writer->set_alive(false);
+        update(writer);
+        if (c.participant_leaves) {
+            participant->set_alive(false);
+            update(participant);
+        }
+        run_until_idle();
+        EXPECT_FALSE(view.open(c.participant_leaves ? nullptr : &key, host)) << c.what << ": closed by GTK";
+
+        if (c.come_back) c.come_back(participant, writer);
+        if (c.toggled) view.toggle(c.toggled, true);
+        run_until_idle();
+        EXPECT_TRUE(view.open(nullptr, host)) << c.what;
+        EXPECT_TRUE(view.open(&key)) << c.what;
+        if (c.toggled) view.toggle(c.toggled, false);
+    }
+}
+
+// A row the user closed stays closed when children arrive; the rows below it that the user did
+// not close are open again when the user opens it.
+TEST_F(EntityTreeTest, RowsTheUserClosedStayClosed) {
+    DDS_EntityKey_t first = participant_key(1, 1), second = participant_key(1, 2), third = participant_key(1, 3);
+    for (const DDS_EntityKey_t &key : {first, second}) {
+        update(add_participant(key));
+        update(add_endpoint<DataWriterInfo>(endpoint_key(key, 1, WRITER_KIND)));
+    }
+    view.close(&first);
+    update(add_endpoint<DataWriterInfo>(endpoint_key(first, 2, WRITER_KIND)));
+    run_until_idle();
+    EXPECT_FALSE(view.open(&first));
+    EXPECT_TRUE(view.open(&second));
+
+    view.close(nullptr, "10.0.0.1");
+    update(add_participant(third));
+    update(add_endpoint<DataWriterInfo>(endpoint_key(third, 1, WRITER_KIND)));
+    view.toggle("cb_show_disposed", true);
+    EXPECT_FALSE(view.open(nullptr, "10.0.0.1"));
+
+    GtkTreePath *host = view.view_path(nullptr, "10.0.0.1");
+    gtk_tree_view_expand_row(view.tree_view(), host, FALSE);
+    gtk_tree_path_free(host);
+    run_until_idle();
+    EXPECT_FALSE(view.open(&first));
+    EXPECT_TRUE(view.open(&second));
+    EXPECT_TRUE(view.open(&third));
+}
+
 // --- Arrival order --------------------------------------------------------------------------
 
 TEST_F(EntityTreeTest, ParticipantWithoutHostAddressIsHeldBack) {
@@ -702,117 +824,101 @@ TEST_F(EntityTreeTest, InvalidUtf8IsRepairedBeforeItReachesTheStore) {
 class EntityTreeFlow : public UiTest {
 protected:
     TreeReader view{[this] { return ui->builder; }};
+    GtkTreeViewColumn *column(const char *id) { return GTK_TREE_VIEW_COLUMN(object(id)); }
 };
 
-TEST_F(EntityTreeFlow, DiscoveredDomainFillsTheTree) {
-    DDS_EntityKey_t first = participant_key(1, 1), second = participant_key(1, 2);
-    DDS_EntityKey_t writer = endpoint_key(first, 1, WRITER_KIND), reader = endpoint_key(second, 1, READER_KIND);
-    inject_participant(first, "name=talker;");
-    inject_participant(second, "name=listener;");
-    inject_writer(writer, publication("chat", "demo::Chat"));
-    inject_reader(reader, subscription("chat", "demo::Chat"));
-    settle();
-
-    EXPECT_EQ(rows_of(view.store()), (std::vector<Row>{
-                                          {0, "10.0.0.1", "<unset>"},
-                                          {1, "Participant (talker)", key_text(first)},
-                                          {2, "DataWriter", key_text(writer)},
-                                          {1, "Participant (listener)", key_text(second)},
-                                          {2, "DataReader", key_text(reader)},
-                                      }));
-    EXPECT_TRUE(view.shown(writer));
-    EXPECT_TRUE(view.shown(reader));
+// The toplevel windows there are.
+std::vector<GtkWidget *> toplevels() {
+    std::vector<GtkWidget *> windows;
+    GList *list = gtk_window_list_toplevels();
+    for (GList *item = list; item != nullptr; item = item->next) windows.push_back(GTK_WIDGET(item->data));
+    g_list_free(list);
+    return windows;
 }
 
-TEST_F(EntityTreeFlow, WriterDiscoveredBeforeItsParticipantEndsUpUnderItsHost) {
-    DDS_EntityKey_t key = participant_key(5, 1), writer = endpoint_key(key, 1, WRITER_KIND);
-    inject_writer(writer, publication("chat", "demo::Chat"));
-    settle();
-    EXPECT_FALSE(view.has_row(writer));
-
-    inject_participant(key, "name=late;");
-    settle();
-    EXPECT_EQ(view.parent_label(key), "10.0.0.5");
-    EXPECT_EQ(view.parent_label(writer), "Participant (late)");
-    EXPECT_TRUE(view.shown(writer));
+// The texts of the labels in the widget and below it.
+std::string label_texts(GtkWidget *widget) {
+    std::string texts;
+    if (GTK_IS_LABEL(widget)) texts += gtk_label_get_text(GTK_LABEL(widget));
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *child = children; child != nullptr; child = child->next) texts += label_texts(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+    return texts;
 }
 
-TEST_F(EntityTreeFlow, DescriptionBeforeDiscoveryDoesNotStrandTheParticipant) {
-    DDS_EntityKey_t key = participant_key(6, 1), reader = endpoint_key(key, 1, READER_KIND);
-    inject_participant_description(key, 7, "name=early;");
-    inject_reader(reader, subscription("chat", "demo::Chat"));
-    settle();
-    EXPECT_FALSE(view.has_row(key));
-
-    inject_participant(key, "name=early;");
-    settle();
-    EXPECT_EQ(view.parent_label(key), "10.0.0.6");
-    EXPECT_EQ(view.cell(key, COL_ENTITY), "Participant (early): 7");
-    EXPECT_EQ(view.parent_label(reader), "Participant (early): 7");
+// The tooltip the view gives for the middle of a cell, "<none>" when it gives none. The text is
+// read from the window of a tooltip of its own, not from one GTK may be showing for the pointer.
+std::string tooltip_of(GtkTreeView *view, GtkTreePath *path, GtkTreeViewColumn *column) {
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(view, path, column, &cell);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+    std::vector<GtkWidget *> before = toplevels();
+    GtkTooltip *tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(view, "query-tooltip", x, y, FALSE, tooltip, &shown);
+    std::string text = shown ? "" : "<none>";
+    for (GtkWidget *window : toplevels())
+        if (shown && std::find(before.begin(), before.end(), window) == before.end()) text += label_texts(window);
+    g_object_unref(tooltip);
+    return text;
 }
 
-TEST_F(EntityTreeFlow, IncompatibleQosTurnsRowsGold) {
-    DDS_EntityKey_t talker = participant_key(1, 1), listener = participant_key(1, 2);
-    DDS_EntityKey_t writer = endpoint_key(talker, 1, WRITER_KIND), reader = endpoint_key(listener, 1, READER_KIND);
-    DDS_EntityKey_t clean_writer = endpoint_key(talker, 2, WRITER_KIND);
-    inject_participant(talker, "name=talker;");
-    inject_participant(listener, "name=listener;");
-    dds_PublicationBuiltinTopicData offered = publication("chat", "demo::Chat");
+// Long names are cut short in their cells, so that the Status column stays in sight at the
+// window's default size; the tooltip of a name cell gives its whole text.
+TEST_F(EntityTreeFlow, LongNamesLeaveTheStatusColumnInSight) {
+    GtkWarnings warnings;
+    DDS_EntityKey_t key = participant_key(1, 1);
+    DDS_EntityKey_t writer = endpoint_key(key, 1, WRITER_KIND), reader = endpoint_key(key, 2, READER_KIND);
+    // User data holds 256 bytes: the longest name there is, unterminated.
+    std::string user_data = "name=" + std::string(251, 'n');
+    std::string type = "demo::" + std::string(294, 't'), topic = std::string(299, 'p') + "\xff";
+    inject_participant(key, user_data.c_str());
+    settle();
+    dds_PublicationBuiltinTopicData offered = publication(topic.c_str(), type.c_str());
     offered.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
-    dds_SubscriptionBuiltinTopicData requested = subscription("chat", "demo::Chat");
+    dds_SubscriptionBuiltinTopicData requested = subscription(topic.c_str(), type.c_str());
     requested.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
     inject_writer(writer, offered);
     inject_reader(reader, requested);
     settle();
-
-    for (const DDS_EntityKey_t &key : {writer, reader}) {
-        EXPECT_EQ(view.cell(key, COL_STATUS), "Incompatible QoS") << key_text(key);
-        EXPECT_EQ(view.cell(key, COL_BACKGROUND), "#FFD700") << key_text(key);
+    view.toggle("cb_entity_id", true);
+    gtk_window_resize(GTK_WINDOW(object("window")), 1024, 768);
+    for (int frame = 0; frame < 20; ++frame) {
+        run_until_idle();
+        g_usleep(20000);
     }
-    EXPECT_EQ(view.cell(talker, COL_BACKGROUND), "#FFD700");
-    EXPECT_EQ(view.cell(listener, COL_BACKGROUND), "#FFD700");
+    ASSERT_EQ(view.cell(writer, COL_STATUS), "Incompatible QoS");
 
-    inject_writer(clean_writer, publication("other", "demo::Other"));
-    inject_writer(writer, offered);
-    inject_participant(talker, "name=talker;");
-    settle();
-    EXPECT_EQ(view.cell(clean_writer, COL_BACKGROUND), "<unset>");
-    EXPECT_EQ(view.cell(talker, COL_BACKGROUND), "#FFD700");
-    EXPECT_EQ(view.cell(writer, COL_BACKGROUND), "#FFD700");
-}
+    GtkTreeView *tree_view = view.tree_view();
+    GdkRectangle visible;
+    gtk_tree_view_get_visible_rect(tree_view, &visible);
+    GtkTreeViewColumn *status = column("entity_tree_column_status");
+    int status_x = gtk_tree_view_column_get_x_offset(status), status_width = gtk_tree_view_column_get_width(status);
+    EXPECT_GT(status_width, 0);
+    EXPECT_GE(status_x, visible.x);
+    EXPECT_LE(status_x + status_width, visible.x + visible.width) << "the view shows " << visible.width << " pixels";
 
-TEST_F(EntityTreeFlow, StatisticsReachTheirRows) {
-    DDS_EntityKey_t key = participant_key(1, 1);
-    DDS_EntityKey_t writer = endpoint_key(key, 1, WRITER_KIND), reader = endpoint_key(key, 2, READER_KIND);
-    inject_participant(key, "name=talker;");
-    inject_writer(writer, publication("chat", "demo::Chat"));
-    inject_reader(reader, subscription("chat", "demo::Chat"));
-    settle();
-
-    DDSMonitoring_SimpleDomainParticipantEntityStatistics participant_stat{};
-    participant_stat.sent_sample_count = counter(10, 1);
-    participant_stat.sent_sample_bytes = counter(100, 10);
-    DDSMonitoring_SimpleDataWriterEntityStatistics writer_stat{};
-    writer_stat.sent_sample_count = counter(30, 3);
-    writer_stat.sent_sample_bytes = counter(300, 30);
-    DDSMonitoring_SimpleDataReaderEntityStatistics reader_stat{};
-    reader_stat.recv_sample_count = counter(40, 4);
-    reader_stat.recv_sample_bytes = counter(400, 40);
-    inject_participant_statistics(key, participant_stat);
-    inject_writer_statistics(writer, writer_stat);
-    inject_reader_statistics(reader, reader_stat);
-    settle();
-
-    EXPECT_EQ(view.cell(key, COL_SCOUNT), "1");
-    EXPECT_EQ(view.cell(key, COL_RCOUNT), "<unset>");
-    EXPECT_EQ(view.cell(writer, COL_SSIZE), "30");
-    EXPECT_EQ(view.cell(reader, COL_RCOUNT), "4");
-    EXPECT_EQ(view.cell(reader, COL_SCOUNT), "<unset>");
-
-    view.toggle("cb_show_total", true);
-    EXPECT_EQ(view.cell(key, COL_SSIZE), "100");
-    EXPECT_EQ(view.cell(writer, COL_SCOUNT), "30");
-    EXPECT_EQ(view.cell(reader, COL_RSIZE), "400");
+    GtkTreePath *participant_row = view.view_path(&key), *writer_row = view.view_path(&writer);
+    ASSERT_NE(writer_row, nullptr);
+    struct Case {
+        GtkTreePath *row;
+        const char *column_id;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {participant_row, "entity_tree_column_entity", view.cell(key, COL_ENTITY)},
+        {writer_row, "entity_tree_column_type", view.cell(writer, COL_TYPE)},
+        {writer_row, "entity_tree_column_topic", view.cell(writer, COL_TOPIC)},
+        {writer_row, "entity_tree_column_status", "<none>"},
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_GT(cases[i].tooltip.size(), 250u) << cases[i].column_id;
+    for (const Case &c : cases) EXPECT_EQ(tooltip_of(tree_view, c.row, column(c.column_id)), c.tooltip) << c.column_id;
+    gtk_tree_path_free(participant_row);
+    gtk_tree_path_free(writer_row);
+    EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
 }
 
 TEST_F(EntityTreeFlow, InvalidUtf8FromTheNetworkShowsWithoutWarnings) {

@@ -2,9 +2,11 @@
 // the detail panel, and the adaptor carrying monitor events onto the main loop.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "../monitor/monitor_fixture.h"
 #include "detail_info.h"
+#include "entity_rows.h"
 #include "qos_tree.h"
 #include "ui_fixture.h"
 
@@ -87,6 +89,18 @@ protected:
     void draw() {
         gtk_test_widget_wait_for_draw(GTK_WIDGET(object("window")));
         run_until_idle();
+    }
+    // A cell of the entity tree's row with this EntityId.
+    std::string cell(const std::string &entity_id, int column) {
+        GtkTreeModel *store = model("entity_tree_store");
+        GtkTreeIter row;
+        if (!find_row(store, nullptr, entity_id, "", &row)) return "<no row>";
+        return text_at(store, &row, column);
+    }
+    // The four statistics cells of the row, space-separated.
+    std::string statistics_cells(const std::string &entity_id) {
+        return cell(entity_id, COL_SCOUNT) + " " + cell(entity_id, COL_SSIZE) + " " + cell(entity_id, COL_RCOUNT) +
+               " " + cell(entity_id, COL_RSIZE);
     }
 };
 
@@ -191,6 +205,59 @@ TEST_F(Window, EventsForOtherRecordsChangeOnlyTheEntityTree) {
     settle();
     EXPECT_EQ(rows_of(model("qos_tree_store")), qos);
     EXPECT_EQ(rows_of(model("detail_info_tree_store")), details);
+}
+
+// Applications without the monitoring agent send no statistics: until an entity's first sample
+// the panel says so and its statistics cells stay empty, instead of showing zeros. The first
+// sample is then shown as any other: the writer's below has a zero sample count, so its cells
+// stay empty while the panel shows its counters.
+TEST_F(Window, StatisticsShowOnceTheFirstSampleCame) {
+    discover_pair();
+    const std::vector<Row> none{{0, "no statistics", "the application does not publish monitoring data"}};
+    struct Case {
+        DDS_EntityKey_t key;
+        std::function<void()> send_first_sample;
+        Row shown_after;
+        int count_column;
+        const char *count_after;
+    };
+    const Case cases[] = {
+        {make_key(7),
+         [] {
+             DDSMonitoring_SimpleDomainParticipantEntityStatistics stat{};
+             stat.sent_sample_count = {5, 5};
+             inject_participant_statistics(make_key(7), stat);
+         },
+         {0, "sent_sample_count", "5 (+ 5)"}, COL_SCOUNT, "5"},
+        {writer_key(7, 1),
+         [] {
+             DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
+             stat.publication_matched_status.current_count = {1, 1};
+             inject_writer_statistics(writer_key(7, 1), stat);
+         },
+         {1, "current_count", "1 (+ 1)"}, COL_SCOUNT, "<unset>"},
+        {reader_key(7, 2),
+         [] {
+             DDSMonitoring_SimpleDataReaderEntityStatistics stat{};
+             stat.recv_sample_count = {3, 3};
+             inject_reader_statistics(reader_key(7, 2), stat);
+         },
+         {0, "recv_sample_count", "3 (+ 3)"}, COL_RCOUNT, "3"},
+    };
+    for (const Case &c : cases) {
+        std::string id = key_text(c.key);
+        select(id);
+        EXPECT_EQ(rows_of(model("detail_info_tree_store")), none) << id;
+        EXPECT_EQ(statistics_cells(id), "<unset> <unset> <unset> <unset>") << id;
+
+        c.send_first_sample();
+        settle();
+        std::vector<Row> after = rows_of(model("detail_info_tree_store"));
+        EXPECT_NE(std::find(after.begin(), after.end(), c.shown_after), after.end()) << id;
+        EXPECT_EQ(std::find(after.begin(), after.end(), none.front()), after.end()) << id;
+        EXPECT_GT(after.size(), 4u) << id;
+        EXPECT_EQ(cell(id, c.count_column), c.count_after) << id;
+    }
 }
 
 TEST_F(Window, OnlyADescriptionRefreshesTheShownQos) {
