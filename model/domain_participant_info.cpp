@@ -1,5 +1,6 @@
 #include "domain_participant_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,15 @@ void DomainParticipantInfo::update(const dds_ParticipantBuiltinTopicData *data) 
     dds_DomainParticipantQos_finalize(&qos);
     memset(&qos, 0, sizeof qos);
     qos.user_data = data->user_data;
+    entity_name.assign(data->entity_name, strnlen(data->entity_name, sizeof data->entity_name));
     compose_name();
+    size_t label_length = strnlen(data->host_label, sizeof data->host_label);
+    if (label_length != 0) {
+        label_length = std::min(label_length, sizeof host_address - 1);
+        memcpy(host_address, data->host_label, label_length);
+        host_address[label_length] = '\0';
+        return;
+    }
     const uint8_t *b = get_entity_key()->value;
     snprintf(host_address, sizeof host_address, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
 }
@@ -76,11 +85,13 @@ NameItems split_name_items(dds_UserDataQosPolicy *user_data) {
 
 }  // namespace
 
+// "Participant (<namespace><name>)" from the user data; without either item there, the
+// entity name the participant announced takes their place.
 void DomainParticipantInfo::compose_name() {
     name = "Participant";
-    if (qos.user_data.size != 0) {
-        NameItems items = split_name_items(&qos.user_data);
-        if (items.has_name || items.has_namespace) name += " (" + items.name_space + items.name + ")";
-    }
+    NameItems items;
+    if (qos.user_data.size != 0) items = split_name_items(&qos.user_data);
+    if (items.has_name || items.has_namespace) name += " (" + items.name_space + items.name + ")";
+    else if (!entity_name.empty()) name += " (" + entity_name + ")";
     if (name_suffix != 0) name += ": " + std::to_string(name_suffix);
 }

@@ -16,7 +16,8 @@ public:
     DomainParticipantInfo(const DomainParticipantInfo &) = delete;
     DomainParticipantInfo &operator=(const DomainParticipantInfo &) = delete;
 
-    // Discovery: the QoS becomes the sample's user data only; name and host address follow.
+    // Discovery: the QoS becomes the sample's user data only; entity name, display name and
+    // host address follow.
     void update(const dds_ParticipantBuiltinTopicData *data);
     // Description: the full QoS (deep-copied out of the sample) and the name suffix.
     void update(const DDSMonitoring_DomainParticipantDescription *desc);
@@ -31,7 +32,8 @@ public:
     bool has_description = false;
     DDSMonitoring_SimpleDomainParticipantEntityStatistics statistics{};
     bool has_statistics = false;  // set by the first statistics sample: zeros before it are no data
-    char host_address[16] = {};           // dotted decimal of key bytes 0-3
+    char host_address[dds_HOST_LABEL_MAX] = {};  // host label, else dotted decimal of key bytes 0-3
+    std::string entity_name;              // the name the participant announced, bounded
     uint32_t name_suffix = 0;
 
 private:

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "entity_rows.h"
+#include "full_names.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
@@ -139,9 +140,6 @@ GtkWidget *wrapped_label(const std::string &text) {
     gtk_widget_show(label);
     return label;
 }
-
-// The tooltip of a Type or Topic cell: the name as the cell holds it.
-std::string tooltip_text_of_name(const std::string &cell_text) { return cell_text; }
 
 }  // namespace
 
@@ -456,7 +454,8 @@ gboolean EntityTree::on_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyb
     return !text.empty();
 }
 
-// The whole text of a name cell of the view's model; empty for any other column.
+// The whole text of a name cell of the view's model (a shortened topic or type name in full);
+// empty for any other column.
 std::string EntityTree::tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, GtkTreeViewColumn *column) const {
     for (size_t i = 0; i < G_N_ELEMENTS(NAME_COLUMNS); ++i) {
         if (column != name_columns[i]) continue;
@@ -464,7 +463,7 @@ std::string EntityTree::tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, G
         gtk_tree_model_get(model, row, NAME_COLUMNS[i].column, &text, -1);
         std::string cell_text = text != nullptr ? text : "";
         g_free(text);
-        return NAME_COLUMNS[i].column == COL_ENTITY ? cell_text : tooltip_text_of_name(cell_text);
+        return NAME_COLUMNS[i].column == COL_ENTITY ? cell_text : full_name_text(cell_text);
     }
     return "";
 }

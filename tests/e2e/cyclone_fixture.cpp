@@ -62,11 +62,12 @@ std::string loopback_cyclone_xml() {
            "<LeaseDuration>3s</LeaseDuration></Discovery></Domain></CycloneDDS>";
 }
 
-Process::Process(const std::vector<std::string> &argv, const std::string &output_path) {
+Process::Process(const std::vector<std::string> &argv, const std::string &output_path,
+                 const std::string &cyclone_xml) {
     std::vector<std::string> env_text;
     for (char **entry = environ; *entry != nullptr; ++entry)
         if (std::string(*entry).rfind("CYCLONEDDS_URI=", 0) != 0) env_text.push_back(*entry);
-    env_text.push_back("CYCLONEDDS_URI=" + loopback_cyclone_xml());
+    env_text.push_back("CYCLONEDDS_URI=" + cyclone_xml);
     std::vector<char *> env, args;
     for (std::string &entry : env_text) env.push_back(entry.data());
     env.push_back(nullptr);
@@ -132,8 +133,9 @@ bool wait_until(const std::function<bool()> &condition, std::chrono::seconds dea
 
 CycloneMonitorTest::CycloneMonitorTest() : domain_id(domain_of_this_process()) {}
 
-Process &CycloneMonitorTest::spawn(const std::string &name, const std::vector<std::string> &argv) {
-    auto process = std::make_unique<Process>(argv, dir.path() + "/" + name + ".out");
+Process &CycloneMonitorTest::spawn(const std::string &name, const std::vector<std::string> &argv,
+                                   const std::string &cyclone_xml) {
+    auto process = std::make_unique<Process>(argv, dir.path() + "/" + name + ".out", cyclone_xml);
     return *(processes[name] = std::move(process));
 }
 
@@ -157,6 +159,26 @@ void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
     orrery_monitor_init(&listener);
     monitor_started_ = true;
     ASSERT_NE(orrery_monitor_get_instance(), nullptr);
+}
+
+CycloneMonitorTest::Hosts CycloneMonitorTest::hosts() {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    Hosts hosts;
+    std::map<std::string, std::string> host_of_prefix;
+    auto prefix_of = [](const EntityInfo &entity) {
+        return std::string(reinterpret_cast<const char *>(entity.get_entity_key()->value), 12);
+    };
+    monitor->participants.walk([&](const DomainParticipantInfo *participant) {
+        if (!participant->is_alive()) return;
+        ++hosts.participants[participant->host_address];
+        host_of_prefix[prefix_of(*participant)] = participant->host_address;
+    });
+    monitor->readers.walk([&](const DataReaderInfo *reader) {
+        auto found = host_of_prefix.find(prefix_of(*reader));
+        if (reader->is_alive() && found != host_of_prefix.end()) ++hosts.readers[found->second];
+    });
+    return hosts;
 }
 
 void CycloneMonitorTest::TearDown() {

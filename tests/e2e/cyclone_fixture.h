@@ -22,11 +22,13 @@ namespace e2e {
 // that a killed process is noticed within seconds.
 std::string loopback_cyclone_xml();
 
-// A child process with CYCLONEDDS_URI set to the loopback configuration; its standard output
-// goes to a file. Killed (SIGKILL) and reaped on destruction if still running.
+// A child process with CYCLONEDDS_URI set to the given configuration (by default the loopback
+// one); its standard output goes to a file. Killed (SIGKILL) and reaped on destruction if still
+// running.
 class Process {
 public:
-    Process(const std::vector<std::string> &argv, const std::string &output_path);
+    Process(const std::vector<std::string> &argv, const std::string &output_path,
+            const std::string &cyclone_xml = loopback_cyclone_xml());
     ~Process();
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
@@ -60,13 +62,21 @@ protected:
     void TearDown() override;
 
     // Starts a process of this test; its output is kept in <dir>/<name>.out.
-    Process &spawn(const std::string &name, const std::vector<std::string> &argv);
+    Process &spawn(const std::string &name, const std::vector<std::string> &argv,
+                   const std::string &cyclone_xml = loopback_cyclone_xml());
     // Starts the discovery probe for the whole test.
     void start_probe();
     std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
     // Starts the monitor (configuration, logger, monitor) on the cyclone transport with the
     // given Cyclone XML (by default the loopback one).
     void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml());
+
+    // Host text -> number of alive participants filed under it, and of alive readers whose key
+    // shares the 12 leading bytes (host bytes and GUID prefix) of such a participant.
+    struct Hosts {
+        std::map<std::string, int> participants, readers;
+    };
+    Hosts hosts();
 
     const int domain_id;
     test_support::TempDir dir;

@@ -4,6 +4,9 @@
 //     reports the counts to the agent.
 //   monitored_app <domain> bad: writes malformed writer descriptions straight onto the
 //     monitoring topic (over-long topic name with an unknown reliability kind; no type name).
+//   monitored_app <domain> named: a participant that announces the entity name "e2e_named" and
+//     no user data, with the agent attached; a BEST_EFFORT writer and a RELIABLE reader of
+//     E2E::Chatter on two topics whose names differ only after byte 255 (long_topic_name).
 // Prints "participant|writer|reader <GUID in hex>" lines, then "ready", and runs until killed.
 #include <dds/dds.h>
 
@@ -15,6 +18,7 @@
 #include <thread>
 
 #include "e2e_chatter.h"
+#include "long_topic_name.h"
 #include "vodazada/agent.h"
 #include "vodazada_monitoring.h"
 #include "vodazada_monitoring_topics.h"
@@ -70,6 +74,30 @@ void run_agent(dds_entity_t participant) {
     }
 }
 
+void run_named(dds_entity_t participant) {
+    vodazada_agent_config config;
+    vodazada_agent_config_init(&config);
+    vodazada_agent *agent = vodazada_agent_attach(participant, &config);
+    if (agent == nullptr) exit(1);
+    const std::string writer_topic_name = long_topic_name('w'), reader_topic_name = long_topic_name('r');
+    dds_entity_t writer_topic =
+        dds_create_topic(participant, &E2E_Chatter_desc, writer_topic_name.c_str(), nullptr, nullptr);
+    dds_entity_t reader_topic =
+        dds_create_topic(participant, &E2E_Chatter_desc, reader_topic_name.c_str(), nullptr, nullptr);
+    dds_qos_t *qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_BEST_EFFORT, 0);
+    dds_entity_t writer = dds_create_writer(participant, writer_topic, qos, nullptr);
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
+    dds_entity_t reader = dds_create_reader(participant, reader_topic, qos, nullptr);
+    dds_delete_qos(qos);
+    print_guid("participant", participant);
+    print_guid("writer", writer);
+    print_guid("reader", reader);
+    printf("ready\n");
+    fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(600));
+}
+
 void run_bad(dds_entity_t participant) {
     dds_entity_t topic = dds_create_topic(participant, &VodazadaMonitoring_DataWriterDescription_desc,
                                           VODAZADA_DATAWRITER_DESCRIPTION_TOPIC, nullptr, nullptr);
@@ -106,11 +134,15 @@ int main(int argc, char **argv) {
     if (argc != 3) return 2;
     dds_qos_t *participant_qos = dds_create_qos();
     const char user_data[] = "name=app;namespace=/e2e;";
-    dds_qset_userdata(participant_qos, user_data, sizeof user_data - 1);
+    if (strcmp(argv[2], "named") == 0)
+        dds_qset_entity_name(participant_qos, "e2e_named");
+    else
+        dds_qset_userdata(participant_qos, user_data, sizeof user_data - 1);
     dds_entity_t participant = dds_create_participant(atoi(argv[1]), participant_qos, nullptr);
     dds_delete_qos(participant_qos);
     if (participant < 0) return 1;
     if (strcmp(argv[2], "agent") == 0) run_agent(participant);
     if (strcmp(argv[2], "bad") == 0) run_bad(participant);
+    if (strcmp(argv[2], "named") == 0) run_named(participant);
     return 2;
 }

@@ -1,14 +1,19 @@
 // The monitoring topics end to end: an application on Cyclone DDS with the agent attached (a
 // child process) and the real monitor stack on the cyclone transport. The monitor's records get
 // the descriptions the agent publishes and statistics that keep growing; malformed descriptions
-// from the network are cut or refused, never trusted.
+// from the network are shortened or refused, never trusted. Over-long topic names stay distinct,
+// and a participant without a name in its user data is named by its announced entity name.
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "cyclone_fixture.h"
+#include <norvadds/full_names.h>
+
 #include "e2e_chatter.h"
+#include "full_names.h"
+#include "long_topic_name.h"
 #include "orrery_monitor.h"
 
 namespace e2e {
@@ -168,7 +173,7 @@ TEST_F(MonitoringTest, AgentStatisticsKeepGrowing) {
     EXPECT_GT(participant.timestamp.sec, 0);
 }
 
-TEST_F(MonitoringTest, MalformedDescriptionsAreCutOrRefused) {
+TEST_F(MonitoringTest, MalformedDescriptionsAreShortenedOrRefused) {
     start_monitor();
     start_app("bad");
     DDS_EntityKey_t long_topic_key = {}, no_type_key = {};
@@ -182,7 +187,10 @@ TEST_F(MonitoringTest, MalformedDescriptionsAreCutOrRefused) {
     orrery_monitor *monitor = orrery_monitor_get_instance();
     std::lock_guard<std::mutex> lock(monitor->lock);
     const DataWriterInfo *writer = monitor->writers.find(long_topic_key);
-    EXPECT_EQ(std::string(writer->topic_name), std::string(255, 'n'));
+    const std::string topic_name(writer->topic_name, strnlen(writer->topic_name, sizeof writer->topic_name));
+    EXPECT_LT(topic_name.size(), sizeof writer->topic_name);
+    EXPECT_EQ(topic_name.rfind(std::string(200, 'n'), 0), 0u) << topic_name;
+    EXPECT_EQ(norvadds_full_name(topic_name.c_str()), std::string(1000, 'n'));
     EXPECT_STREQ(writer->type_name, "BadType");
     EXPECT_EQ(writer->qos.reliability.kind, 99) << "an unknown kind is passed on as its number";
     EXPECT_TRUE(writer->metastring.empty()) << "a description without metastring sets none";
@@ -201,6 +209,43 @@ TEST_F(MonitoringTest, ADiscoveredParticipantIsNamedFromItsUserData) {
         });
         return named;
     })) << "the participant's user data did not arrive with its discovery";
+}
+
+// A best-effort writer and a reliable reader on two topics that differ only after byte 255 can
+// never match: discovery and the agent's descriptions both deliver names that tell the topics
+// apart, the pair is not flagged, and the window's full-name text gives the full names back.
+TEST_F(MonitoringTest, TopicsDifferingAfterByte255AreNotComparedAsOne) {
+    start_monitor();
+    auto guids = start_app("named");
+    ASSERT_EQ(guids.size(), 3u);
+    const DDS_EntityKey_t writer_key = filed_under(guids["writer"]), reader_key = filed_under(guids["reader"]);
+    ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        const DataWriterInfo *writer = monitor.writers.find(writer_key);
+        const DataReaderInfo *reader = monitor.readers.find(reader_key);
+        return writer && writer->has_description && reader && reader->has_description;
+    })) << "the writer and reader with long topic names were not described";
+
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    const DataWriterInfo *writer = monitor->writers.find(writer_key);
+    const DataReaderInfo *reader = monitor->readers.find(reader_key);
+    EXPECT_FALSE(writer->incompatible_qos);
+    EXPECT_FALSE(reader->incompatible_qos);
+    EXPECT_STRNE(writer->topic_name, reader->topic_name);
+    EXPECT_EQ(full_name_text(writer->topic_name), long_topic_name('w'));
+    EXPECT_EQ(full_name_text(reader->topic_name), long_topic_name('r'));
+}
+
+TEST_F(MonitoringTest, AParticipantWithoutANameInItsUserDataIsNamedByItsEntityName) {
+    start_monitor();
+    auto guids = start_app("named");
+    ASSERT_EQ(guids.size(), 3u);
+    const DDS_EntityKey_t participant_key = participant_filed_under(guids["participant"]);
+    EXPECT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        const DomainParticipantInfo *participant = monitor.participants.find(participant_key);
+        return participant && participant->has_description &&
+               participant->name == "Participant (e2e_named): " + std::to_string(participant->name_suffix);
+    })) << "the participant's announced entity name was not used";
 }
 
 }  // namespace e2e

@@ -104,11 +104,6 @@ private:
     std::string error_;
 };
 
-std::string address_of(const DDS_EntityKey_t &key) {
-    return std::to_string(key.value[0]) + "." + std::to_string(key.value[1]) + "." +
-           std::to_string(key.value[2]) + "." + std::to_string(key.value[3]);
-}
-
 }  // namespace
 
 class NamespacesTest : public CycloneMonitorTest {
@@ -146,30 +141,6 @@ protected:
             peers.push_back(link.inner_address());
         }
         start_monitor(cyclone_xml(interfaces, peers));
-    }
-
-    // Host address -> number of alive participants filed under it, and of alive readers whose
-    // key shares the 12 leading bytes (host address and GUID prefix) of such a participant.
-    struct Hosts {
-        std::map<std::string, int> participants, readers;
-    };
-    Hosts hosts() {
-        orrery_monitor *monitor = orrery_monitor_get_instance();
-        std::lock_guard<std::mutex> lock(monitor->lock);
-        Hosts hosts;
-        std::vector<const DDS_EntityKey_t *> participant_keys;
-        monitor->participants.walk([&](const DomainParticipantInfo *participant) {
-            if (!participant->is_alive()) return;
-            ++hosts.participants[participant->host_address];
-            participant_keys.push_back(participant->get_entity_key());
-        });
-        monitor->readers.walk([&](const DataReaderInfo *reader) {
-            if (!reader->is_alive()) return;
-            for (const DDS_EntityKey_t *key : participant_keys)
-                if (std::memcmp(key->value, reader->get_entity_key()->value, 12) == 0)
-                    ++hosts.readers[address_of(*key)];
-        });
-        return hosts;
     }
 
     std::vector<Link> links_;

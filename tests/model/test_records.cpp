@@ -1,5 +1,5 @@
 // The participant, writer and reader records: what each of their three updates keeps, the
-// display name and the host address.
+// display name and the host address or label.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,26 +21,32 @@ dds_ParticipantBuiltinTopicData participant_sample(const char *user_data, uint32
 
 struct NameCase {
     const char *user_data;
+    const char *entity_name;
     uint32_t suffix;
     const char *name;
 };
 
-TEST(ParticipantName, IsComposedFromTheUserDataAndTheSuffix) {
+TEST(ParticipantName, IsComposedFromTheUserDataOrTheEntityNameAndTheSuffix) {
     const NameCase cases[] = {
-        {"name=monitor;namespace=/vodazada;", 0, "Participant (/vodazadamonitor)"},
-        {"name=monitor;namespace=/vodazada;", 4711, "Participant (/vodazadamonitor): 4711"},
-        {"name=;namespace=x", 0, "Participant (x)"},
-        {"namespace=a;namespace=b;name=c", 0, "Participant (bc)"},
-        {";;name=lone;;", 0, "Participant (lone)"},
-        {"foo=1", 0, "Participant"},
-        {"foo=1", 9, "Participant: 9"},
+        {"name=monitor;namespace=/vodazada;", "", 0, "Participant (/vodazadamonitor)"},
+        {"name=monitor;namespace=/vodazada;", "", 4711, "Participant (/vodazadamonitor): 4711"},
+        {"name=;namespace=x", "", 0, "Participant (x)"},
+        {"namespace=a;namespace=b;name=c", "", 0, "Participant (bc)"},
+        {";;name=lone;;", "", 0, "Participant (lone)"},
+        {"foo=1", "", 0, "Participant"},
+        {"foo=1", "", 9, "Participant: 9"},
+        {"name=user", "talker", 0, "Participant (user)"},
+        {"namespace=/ns", "talker", 0, "Participant (/ns)"},
+        {"", "talker", 0, "Participant (talker)"},
+        {"foo=1", "talker", 9, "Participant (talker): 9"},
     };
     for (const NameCase &c : cases) {
         DomainParticipantInfo record(&KEY, true);
         record.name_suffix = c.suffix;
         dds_ParticipantBuiltinTopicData sample = participant_sample(c.user_data, strlen(c.user_data));
+        strcpy(sample.entity_name, c.entity_name);
         record.update(&sample);
-        EXPECT_EQ(record.name, c.name) << c.user_data;
+        EXPECT_EQ(record.name, c.name) << c.user_data << " / " << c.entity_name;
     }
 }
 
@@ -65,6 +71,12 @@ TEST(ParticipantName, ZeroLengthOrUnterminatedUserData) {
     unterminated.user_data.size = 256;
     full.update(&unterminated);
     EXPECT_EQ(full.name, "Participant (" + std::string(251, 'x') + ")");
+
+    DomainParticipantInfo entity_named(&KEY, true);
+    dds_ParticipantBuiltinTopicData unterminated_name = participant_sample("", 0);
+    memset(unterminated_name.entity_name, 'e', sizeof unterminated_name.entity_name);
+    entity_named.update(&unterminated_name);
+    EXPECT_EQ(entity_named.name, "Participant (" + std::string(256, 'e') + ")");
 }
 
 TEST(ParticipantRecord, HostAddressComesFromTheFirstFourKeyBytes) {
@@ -77,6 +89,19 @@ TEST(ParticipantRecord, HostAddressComesFromTheFirstFourKeyBytes) {
     DomainParticipantInfo other(&key, true);
     other.update(&sample);
     EXPECT_STREQ(other.host_address, "192.168.1.255");
+}
+
+TEST(ParticipantRecord, AHostLabelTakesThePlaceOfTheKeyBytes) {
+    DomainParticipantInfo record(&KEY, true);
+    dds_ParticipantBuiltinTopicData sample = participant_sample("", 0);
+    strcpy(sample.host_label, "fd00:1234::abcd:ef01:2345:6789");
+    record.update(&sample);
+    EXPECT_STREQ(record.host_address, "fd00:1234::abcd:ef01:2345:6789");
+
+    DomainParticipantInfo unterminated(&KEY, true);
+    memset(sample.host_label, 'h', sizeof sample.host_label);
+    unterminated.update(&sample);
+    EXPECT_EQ(std::string(unterminated.host_address), std::string(sizeof unterminated.host_address - 1, 'h'));
 }
 
 TEST(ParticipantRecord, DiscoveryAfterDescriptionKeepsOnlyUserDataAndTheSuffix) {

@@ -37,18 +37,29 @@ typedef struct dds_BuiltinTopicKey_t {
     uint32_t value[3];
 } dds_BuiltinTopicKey_t;
 
-/* Discovery of a participant. */
+#define dds_ENTITY_NAME_MAX 256
+#define dds_HOST_LABEL_MAX 64
+
+/* Discovery of a participant. entity_name: the name the participant announces for itself, ""
+   when it announces none. host_label: the text of the host address when it is not the IPv4
+   address in bytes 0-3 of the key (a peer reachable only over IPv6), else "". Both are
+   NUL-terminated within their arrays. */
 typedef struct dds_ParticipantBuiltinTopicData {
     dds_BuiltinTopicKey_t key;
     dds_UserDataQosPolicy user_data;
+    char entity_name[dds_ENTITY_NAME_MAX];
+    char host_label[dds_HOST_LABEL_MAX];
 } dds_ParticipantBuiltinTopicData;
 
-NORVADDS_PIN_SIZE(dds_ParticipantBuiltinTopicData, 272);
+NORVADDS_PIN_SIZE(dds_ParticipantBuiltinTopicData, 592);
 NORVADDS_PIN_OFFSET(dds_ParticipantBuiltinTopicData, user_data.value, 12);
 NORVADDS_PIN_OFFSET(dds_ParticipantBuiltinTopicData, user_data.size, 268);
+NORVADDS_PIN_OFFSET(dds_ParticipantBuiltinTopicData, entity_name, 272);
+NORVADDS_PIN_OFFSET(dds_ParticipantBuiltinTopicData, host_label, 528);
 
-/* Discovery of a data writer. Names are NUL-terminated within their arrays. The
-   representation sequence belongs to the sample. */
+/* Discovery of a data writer. Names are NUL-terminated within their arrays; a longer name is
+   delivered shortened (norvadds/full_names.h gives it in full). The representation sequence
+   belongs to the sample. */
 typedef struct dds_PublicationBuiltinTopicData {
     dds_BuiltinTopicKey_t key;
     dds_BuiltinTopicKey_t participant_key;

@@ -1,17 +1,21 @@
 #include "builtin_samples.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "long_names.h"
 #include "qos_conversion.h"
 
 namespace norvadds {
 
 namespace {
 
-// Copies at most size - 1 bytes of text and terminates; a missing text becomes "".
-void copy_bounded(char *out, std::size_t size, const char *text) {
-    const std::size_t length = text == nullptr ? 0 : strnlen(text, size - 1);
-    if (length > 0) std::memcpy(out, text, length);
+// Copies text, which fits, into the field and terminates it.
+template <std::size_t Size>
+void copy_fitting(char (&out)[Size], const std::string &text) {
+    const std::size_t length = std::min(text.size(), Size - 1);
+    std::memcpy(out, text.data(), length);
     out[length] = '\0';
 }
 
@@ -22,8 +26,8 @@ void convert_endpoint_common(const dds_builtintopic_endpoint_t &in, const unsign
                              const unsigned char participant_key[16], Sample &out) {
     std::memcpy(out.key.value, key + 4, sizeof out.key.value);
     std::memcpy(out.participant_key.value, participant_key, sizeof out.participant_key.value);
-    copy_bounded(out.topic_name, sizeof out.topic_name, in.topic_name);
-    copy_bounded(out.type_name, sizeof out.type_name, in.type_name);
+    copy_fitting(out.topic_name, fitted_name(in.topic_name));
+    copy_fitting(out.type_name, fitted_name(in.type_name));
     read_durability(in.qos, out.durability);
     read_deadline(in.qos, out.deadline);
     read_latency_budget(in.qos, out.latency_budget);
@@ -40,10 +44,15 @@ void convert_endpoint_common(const dds_builtintopic_endpoint_t &in, const unsign
 }  // namespace
 
 void convert_participant(const dds_builtintopic_participant_t &in, const unsigned char key[16],
-                         dds_ParticipantBuiltinTopicData &out) {
+                         const std::string &host_label, dds_ParticipantBuiltinTopicData &out) {
     out = {};
     std::memcpy(out.key.value, key, sizeof out.key.value);
     read_user_data(in.qos, out.user_data);
+    char *entity_name = nullptr;
+    if (dds_qget_entity_name(in.qos, &entity_name) && entity_name != nullptr)
+        copy_fitting(out.entity_name, utf8_prefix(entity_name, sizeof out.entity_name - 1));
+    dds_free(entity_name);
+    copy_fitting(out.host_label, utf8_prefix(host_label, sizeof out.host_label - 1));
 }
 
 void convert_publication(const dds_builtintopic_endpoint_t &in, const unsigned char key[16],

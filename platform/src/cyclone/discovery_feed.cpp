@@ -106,22 +106,29 @@ void DiscoveryFeed::deliver(const void *sample, const dds_sample_info_t &info) {
     }
 }
 
+// The first unicast IPv4 address the participant announces; failing that, its first unicast
+// IPv6 address.
+void DiscoveryFeed::learn_host_address(const dds_builtintopic_participant_t &sample) {
+    char *locators = nullptr;
+    if (dds_qget_prop(sample.qos, kNetworkAddressesProperty, &locators)) {
+        if (auto ipv4 = first_unicast_ipv4(locators)) addresses_.learn(sample.key.v, ipv4->data());
+        else if (auto ipv6 = first_unicast_ipv6(locators)) addresses_.learn_ipv6(sample.key.v, ipv6->data());
+    }
+    dds_free(locators);
+}
+
 void DiscoveryFeed::deliver_participant(const dds_builtintopic_participant_t &sample, bool alive) {
     if (std::memcmp(sample.key.v, own_prefix_.data(), own_prefix_.size()) == 0) return;
     InstanceKey key = participant_key(sample.key);
-    if (alive) {
-        char *locators = nullptr;
-        if (dds_qget_prop(sample.qos, kNetworkAddressesProperty, &locators))
-            if (auto address = first_unicast_ipv4(locators)) addresses_.learn(key.data(), address->data());
-        dds_free(locators);
-    }
+    if (alive) learn_host_address(sample);
+    const std::string host_label = addresses_.label(key.data());
     addresses_.apply(key.data());
     if (!alive) {
         target_.deliver(nullptr, key.data());
         return;
     }
     dds_ParticipantBuiltinTopicData data;
-    convert_participant(sample, key.data(), data);
+    convert_participant(sample, key.data(), host_label, data);
     target_.deliver(&data, key.data());
 }
 

@@ -29,6 +29,7 @@ private:
     static void on_data_available(dds_entity_t reader, void *feed);
     void take_all(dds_entity_t reader);
     void deliver(const void *sample, const dds_sample_info_t &info);
+    void learn_host_address(const dds_builtintopic_participant_t &sample);
     void deliver_participant(const dds_builtintopic_participant_t &sample, bool alive);
     template <typename Sample>
     void deliver_endpoint(const dds_builtintopic_endpoint_t &sample, bool alive);

@@ -1,25 +1,53 @@
 #include "host_addresses.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace norvadds {
 
-void HostAddresses::learn(const unsigned char prefix[12], const unsigned char address[4]) {
-    std::array<unsigned char, 12> key;
-    std::array<unsigned char, 4> value;
-    std::copy(prefix, prefix + 12, key.begin());
-    std::copy(address, address + 4, value.begin());
+namespace {
+
+std::array<unsigned char, 12> prefix_of(const unsigned char *bytes) {
+    std::array<unsigned char, 12> prefix;
+    std::copy(bytes, bytes + 12, prefix.begin());
+    return prefix;
+}
+
+}  // namespace
+
+void HostAddresses::learn(const unsigned char prefix[12], const unsigned char ipv4[4]) {
+    Host host;
+    std::copy(ipv4, ipv4 + 4, host.key_bytes.begin());
+    remember(prefix, std::move(host));
+}
+
+// The sixteen bytes folded into four by exclusive or: the same for every participant of the
+// host, which is all that grouping needs of them.
+void HostAddresses::learn_ipv6(const unsigned char prefix[12], const unsigned char ipv6[16]) {
+    Host host = {};
+    for (int i = 0; i < 16; ++i) host.key_bytes[i % 4] ^= ipv6[i];
+    char text[INET6_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET6, ipv6, text, sizeof text) != nullptr) host.label = text;
+    remember(prefix, std::move(host));
+}
+
+void HostAddresses::remember(const unsigned char prefix[12], Host host) {
     std::lock_guard lock(mutex_);
-    addresses_[key] = value;
+    hosts_[prefix_of(prefix)] = std::move(host);
 }
 
 void HostAddresses::apply(unsigned char key[16]) const {
-    std::array<unsigned char, 12> prefix;
-    std::copy(key, key + 12, prefix.begin());
     std::lock_guard lock(mutex_);
-    auto found = addresses_.find(prefix);
-    if (found != addresses_.end()) std::memcpy(key, found->second.data(), 4);
+    auto found = hosts_.find(prefix_of(key));
+    if (found != hosts_.end()) std::memcpy(key, found->second.key_bytes.data(), 4);
+}
+
+std::string HostAddresses::label(const unsigned char prefix[12]) const {
+    std::lock_guard lock(mutex_);
+    auto found = hosts_.find(prefix_of(prefix));
+    return found == hosts_.end() ? std::string() : found->second.label;
 }
 
 }  // namespace norvadds

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "library_log.h"
+#include "long_names.h"
 
 namespace norvadds {
 
 namespace {
 
-constexpr std::size_t max_name_length = 255;
 constexpr std::size_t max_metastring_length = 64 * 1024;
 constexpr uint32_t max_representations = 16;
 
@@ -123,8 +123,8 @@ template <typename Wire, typename Layout>
 void convert_endpoint(const Wire &in, OwnedDescription<Layout> &out) {
     memcpy(out.layout.key.value, in.key, sizeof out.layout.key.value);
     memcpy(out.layout.participant_key.value, in.participant_key, sizeof out.layout.participant_key.value);
-    out.type_name = bounded_text(in.type_name, max_name_length, "type name");
-    out.topic_name = bounded_text(in.topic_name, max_name_length, "topic name");
+    out.type_name = fitted_name(in.type_name);
+    out.topic_name = fitted_name(in.topic_name);
     out.layout.type_name = const_cast<char *>(name_or_null(out.type_name));
     out.layout.topic_name = const_cast<char *>(name_or_null(out.topic_name));
     memcpy(out.layout.typehash, in.type_hash, sizeof out.layout.typehash);

@@ -1,6 +1,7 @@
 // Monitoring samples converted from their wire types into the library's description and
-// statistics layouts. Everything from the network is bounded: names are cut to 255 characters
-// and terminated, a missing (empty) name becomes absent so that the monitor refuses the sample,
+// statistics layouts. Everything from the network is bounded: names longer than 255 bytes are
+// shortened as discovery shortens them (long_names.h), a missing (empty) name becomes absent so
+// that the monitor refuses the sample,
 // the metastring is cut to its own limit, and kinds travel as the numbers they are.
 #pragma once
 

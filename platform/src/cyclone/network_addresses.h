@@ -1,5 +1,5 @@
 // Reads the locator list that Cyclone DDS announces in the participant property
-// "__NetworkAddresses", e.g. "udp/127.0.0.1:7410@1,udp/10.0.0.5:7410@2".
+// "__NetworkAddresses", e.g. "udp/127.0.0.1:7410@1,udp6/[::1]:7410@1".
 #pragma once
 
 #include <array>
@@ -11,5 +11,9 @@ namespace norvadds {
 // there is none (no list, "localprocess", IPv6 only, multicast only, or text that is not a
 // locator list).
 std::optional<std::array<unsigned char, 4>> first_unicast_ipv4(const char *locators);
+
+// The first unicast IPv6 address of a udp6 or tcp6 locator ("udp6/[addr]:port@interface") in
+// the list, or std::nullopt when there is none.
+std::optional<std::array<unsigned char, 16>> first_unicast_ipv6(const char *locators);
 
 }  // namespace norvadds
