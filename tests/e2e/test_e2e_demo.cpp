@@ -1,6 +1,7 @@
 // The demo domain end to end: its processes on loopback and the real monitor. Its two QoS
 // clashes give "Incompatible QoS" with their reports, its type clash "Inconsistent Topic", its
-// statistics grow, and its leaving participant goes and comes back.
+// statistics grow, and its leaving participant goes and comes back. Its participant without the
+// agent is named by its entity name and has no statistics, and ddsperf runs beside them.
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -40,6 +41,13 @@ const char SCENARIO[] = R"(participants:
     leave_every_sec: 3
     writers:
       - {topic: rosout, type: Log, rate_hz: 2}
+  - name: camera_driver
+    namespace: /robot
+    agent: false
+    writers:
+      - {topic: image, type: Telemetry, rate_hz: 5}
+programs:
+  - ddsperf -i {domain} sub
 )";
 
 class DemoTest : public CycloneMonitorTest {
@@ -150,6 +158,23 @@ TEST_F(DemoTest, ClashesStatisticsAndALeavingParticipantShowInTheMonitor) {
                    named(monitor, "(/robotflaky_sensor)", true) != nullptr;
         });
     })) << "the leaving participant did not go and come back";
+
+    EXPECT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            const DomainParticipantInfo *camera = named(monitor, "Participant (camera_driver)");
+            DataWriterInfo *image = camera ? on_topic(monitor.writers, "image", camera) : nullptr;
+            return image != nullptr && !camera->has_description && !camera->has_statistics && !image->has_statistics;
+        });
+    })) << "the participant without the agent is not shown by its entity name, without statistics";
+    EXPECT_TRUE(wait_until([&] {
+        return holds([&](orrery_monitor &monitor) {
+            bool found = false;
+            monitor.readers.walk([&](DataReaderInfo *reader) {
+                found = found || strcmp(reader->topic_name, "DDSPerfRDataKS") == 0;
+            });
+            return found;
+        });
+    })) << "the scenario's ddsperf did not start on the demo's domain";
 }
 
 }  // namespace

@@ -290,8 +290,8 @@ TEST_F(Window, AFailedTreeUpdateIsLoggedAndTheLoopGoesOn) {
     EXPECT_EQ(rows_of(model("entity_tree_store")).size(), 3u) << "host, participant and the waiting writer";
 }
 
-// A new host or participant is shown open once; a participant the user closed stays closed.
-TEST_F(Window, NewHostsAndParticipantsAreShownOpenOnce) {
+// A new host or participant is shown open; a participant the user closed stays closed.
+TEST_F(Window, NewHostsAndParticipantsAreShownOpen) {
     discover_pair();
     GtkTreeModel *sorted = gtk_tree_view_get_model(entity_view());
     GtkTreeIter host, participant;
