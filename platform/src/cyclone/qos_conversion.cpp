@@ -13,6 +13,16 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 constexpr dds_Duration_t kInfinite = {dds_DURATION_INFINITE_SEC, dds_DURATION_INFINITE_NSEC};
 constexpr dds_Duration_t kZero = {0, 0};
 
+// The kind as the number Cyclone stored: a peer may announce a number that is none of the enum's
+// values, and such a value must not be read through the enum type.
+template <typename Kind>
+int kind_number(const Kind &kind) {
+    int number;
+    static_assert(sizeof number == sizeof kind, "kinds are stored as int");
+    std::memcpy(&number, &kind, sizeof number);
+    return number;
+}
+
 void warn_unknown_kind(const char *policy, int value) {
     NORVADDS_LOG(LOG_CORE_WARN, "norvadds: discovered %s kind %d is unknown; the default is used",
                  policy, value);
@@ -42,12 +52,12 @@ void read_durability(const dds_qos_t *qos, dds_DurabilityQosPolicy &out) {
     out.kind = dds_VOLATILE_DURABILITY_QOS;
     dds_durability_kind_t kind;
     if (!dds_qget_durability(qos, &kind)) return;
-    switch (kind) {
+    switch (kind_number(kind)) {
     case DDS_DURABILITY_VOLATILE: out.kind = dds_VOLATILE_DURABILITY_QOS; break;
     case DDS_DURABILITY_TRANSIENT_LOCAL: out.kind = dds_TRANSIENT_LOCAL_DURABILITY_QOS; break;
     case DDS_DURABILITY_TRANSIENT: out.kind = dds_TRANSIENT_DURABILITY_QOS; break;
     case DDS_DURABILITY_PERSISTENT: out.kind = dds_PERSISTENT_DURABILITY_QOS; break;
-    default: warn_unknown_kind("durability", kind);
+    default: warn_unknown_kind("durability", kind_number(kind));
     }
 }
 
@@ -61,10 +71,10 @@ void read_durability_service(const dds_qos_t *qos, dds_DurabilityServiceQosPolic
                                      &max_instances, &max_per_instance))
         return;
     out.service_cleanup_delay = to_duration(cleanup_delay);
-    switch (history_kind) {
+    switch (kind_number(history_kind)) {
     case DDS_HISTORY_KEEP_LAST: out.history_kind = dds_KEEP_LAST_HISTORY_QOS; break;
     case DDS_HISTORY_KEEP_ALL: out.history_kind = dds_KEEP_ALL_HISTORY_QOS; break;
-    default: warn_unknown_kind("durability service history", history_kind);
+    default: warn_unknown_kind("durability service history", kind_number(history_kind));
     }
     out.history_depth = depth;
     out.max_samples = max_samples;
@@ -88,13 +98,13 @@ void read_liveliness(const dds_qos_t *qos, dds_LivelinessQosPolicy &out) {
     dds_duration_t lease;
     if (!dds_qget_liveliness(qos, &kind, &lease)) return;
     out.lease_duration = to_duration(lease);
-    switch (kind) {
+    switch (kind_number(kind)) {
     case DDS_LIVELINESS_AUTOMATIC: out.kind = dds_AUTOMATIC_LIVELINESS_QOS; break;
     case DDS_LIVELINESS_MANUAL_BY_PARTICIPANT:
         out.kind = dds_MANUAL_BY_PARTICIPANT_LIVELINESS_QOS;
         break;
     case DDS_LIVELINESS_MANUAL_BY_TOPIC: out.kind = dds_MANUAL_BY_TOPIC_LIVELINESS_QOS; break;
-    default: warn_unknown_kind("liveliness", kind);
+    default: warn_unknown_kind("liveliness", kind_number(kind));
     }
 }
 
@@ -106,10 +116,10 @@ void read_reliability(const dds_qos_t *qos, dds_ReliabilityQosPolicyKind default
     dds_duration_t max_blocking;
     if (!dds_qget_reliability(qos, &kind, &max_blocking)) return;
     out.max_blocking_time = to_duration(max_blocking);
-    switch (kind) {
+    switch (kind_number(kind)) {
     case DDS_RELIABILITY_BEST_EFFORT: out.kind = dds_BEST_EFFORT_RELIABILITY_QOS; break;
     case DDS_RELIABILITY_RELIABLE: out.kind = dds_RELIABLE_RELIABILITY_QOS; break;
-    default: warn_unknown_kind("reliability", kind);
+    default: warn_unknown_kind("reliability", kind_number(kind));
     }
 }
 
@@ -122,10 +132,10 @@ void read_ownership(const dds_qos_t *qos, dds_OwnershipQosPolicy &out) {
     out.kind = dds_SHARED_OWNERSHIP_QOS;
     dds_ownership_kind_t kind;
     if (!dds_qget_ownership(qos, &kind)) return;
-    switch (kind) {
+    switch (kind_number(kind)) {
     case DDS_OWNERSHIP_SHARED: out.kind = dds_SHARED_OWNERSHIP_QOS; break;
     case DDS_OWNERSHIP_EXCLUSIVE: out.kind = dds_EXCLUSIVE_OWNERSHIP_QOS; break;
-    default: warn_unknown_kind("ownership", kind);
+    default: warn_unknown_kind("ownership", kind_number(kind));
     }
 }
 
@@ -137,14 +147,14 @@ void read_destination_order(const dds_qos_t *qos, dds_DestinationOrderQosPolicy 
     out.kind = dds_BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS;
     dds_destination_order_kind_t kind;
     if (!dds_qget_destination_order(qos, &kind)) return;
-    switch (kind) {
+    switch (kind_number(kind)) {
     case DDS_DESTINATIONORDER_BY_RECEPTION_TIMESTAMP:
         out.kind = dds_BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS;
         break;
     case DDS_DESTINATIONORDER_BY_SOURCE_TIMESTAMP:
         out.kind = dds_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
         break;
-    default: warn_unknown_kind("destination order", kind);
+    default: warn_unknown_kind("destination order", kind_number(kind));
     }
 }
 
@@ -155,11 +165,11 @@ void read_presentation(const dds_qos_t *qos, dds_PresentationQosPolicy &out) {
     if (!dds_qget_presentation(qos, &scope, &coherent, &ordered)) return;
     out.coherent_access = coherent;
     out.ordered_access = ordered;
-    switch (scope) {
+    switch (kind_number(scope)) {
     case DDS_PRESENTATION_INSTANCE: out.access_scope = dds_INSTANCE_PRESENTATION_QOS; break;
     case DDS_PRESENTATION_TOPIC: out.access_scope = dds_TOPIC_PRESENTATION_QOS; break;
     case DDS_PRESENTATION_GROUP: out.access_scope = dds_GROUP_PRESENTATION_QOS; break;
-    default: warn_unknown_kind("presentation access scope", scope);
+    default: warn_unknown_kind("presentation access scope", kind_number(scope));
     }
 }
 
@@ -181,10 +191,10 @@ void read_type_consistency(const dds_qos_t *qos, dds_TypeConsistencyEnforcementQ
     out.ignore_member_names = member_names;
     out.prevent_type_widening = prevent_widening;
     out.force_type_validation = force_validation;
-    switch (kind) {
+    switch (kind_number(kind)) {
     case DDS_TYPE_CONSISTENCY_DISALLOW_TYPE_COERCION: out.kind = dds_DISALLOW_TYPE_COERCION; break;
     case DDS_TYPE_CONSISTENCY_ALLOW_TYPE_COERCION: out.kind = dds_ALLOW_TYPE_COERCION; break;
-    default: warn_unknown_kind("type consistency", kind);
+    default: warn_unknown_kind("type consistency", kind_number(kind));
     }
 }
 
