@@ -24,6 +24,13 @@ bool is_visible(const DomainParticipantInfo &participant, const EntityFilter &fi
 bool is_visible(const DataWriterInfo &writer, const EntityFilter &filter);
 bool is_visible(const DataReaderInfo &reader, const EntityFilter &filter);
 
+// A writer or reader that validation flagged; a participant is never faulty itself.
+inline bool is_faulty(const DomainParticipantInfo &) { return false; }
+template <typename Endpoint>
+bool is_faulty(const Endpoint &endpoint) {
+    return endpoint.incompatible_qos || endpoint.inconsistent_topic;
+}
+
 // "Incompatible QoS", "Inconsistent Topic", both joined by ", ", or empty.
 const char *status_text(bool incompatible_qos, bool inconsistent_topic);
 

@@ -31,10 +31,19 @@ void set_visible_cell(GtkTreeStore *store, GtkTreeIter *row, bool visible) {
     if (static_cast<bool>(current) != visible) gtk_tree_store_set(store, row, COL_VISIBLE, visible, -1);
 }
 
-void set_counter_cells(GtkTreeStore *store, GtkTreeIter *row, EntityColumn count_column,
-                       EntityColumn bytes_column, const DDSMonitoring_Count64 &count,
-                       const DDSMonitoring_Count64 &bytes, bool show_total) {
-    if (count.value == 0) return;
-    set_text_cell(store, row, count_column, decimal(show_total ? count.value : count.change));
-    set_text_cell(store, row, bytes_column, decimal(show_total ? bytes.value : bytes.change));
+RowRecord record_of_row(GtkTreeModel *model, GtkTreeIter *row) {
+    gchar *label = nullptr;
+    void *record = nullptr;
+    gtk_tree_model_get(model, row, COL_ENTITY, &label, COL_INFO_PTR, &record, -1);
+    RecordKind kind = RecordKind::participant;
+    if (g_strcmp0(label, "DataWriter") == 0)
+        kind = RecordKind::writer;
+    else if (g_strcmp0(label, "DataReader") == 0)
+        kind = RecordKind::reader;
+    g_free(label);
+    return RowRecord{kind, record};
+}
+
+std::string counter_text(const DDSMonitoring_Count64 &counter, bool show_total) {
+    return decimal(show_total ? counter.value : counter.change);
 }

@@ -1,6 +1,6 @@
-// The columns of the entity tree's store and the writers of its cells. Every writer compares
-// before it sets, so a cell that keeps its value emits no "row-changed" and the filter and sort
-// models above the store do no work for it.
+// The columns of the entity tree's store, the writers of its cells and the reading of a row's
+// record. Every writer compares before it sets, so a cell that keeps its value emits no
+// "row-changed" and the filter and sort models above the store do no work for it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,13 +9,15 @@
 
 #include <norvadds/dds_monitoring.h>
 
+#include "record_changes.h"
+
 // The 13 columns of entity_tree_store, in the layout's order.
 enum EntityColumn {
     COL_ENTITY,       // host text, participant name, or "DataWriter" / "DataReader"
     COL_ENTITY_ID,    // key text; unset on host rows
     COL_TYPE,
     COL_TOPIC,
-    COL_SCOUNT,
+    COL_SCOUNT,       // the four counter columns stay unset: their cells are drawn from the record
     COL_SSIZE,
     COL_RCOUNT,
     COL_RSIZE,
@@ -26,14 +28,24 @@ enum EntityColumn {
     COL_FOREGROUND,
 };
 
+// A column of the entity tree's view, by its id in the layout, and the store column it shows.
+struct ViewColumn {
+    const char *id;
+    EntityColumn column;
+};
+
 // Sets a text cell unless it already holds text.
 void set_text_cell(GtkTreeStore *store, GtkTreeIter *row, EntityColumn column, const std::string &text);
 // Sets the visible cell unless it already holds visible.
 void set_visible_cell(GtkTreeStore *store, GtkTreeIter *row, bool visible);
 
-// Writes one pair of statistics cells (a sample count and its bytes): the running values when
-// show_total is set, else their latest changes. Nothing is written while the running sample
-// count is zero.
-void set_counter_cells(GtkTreeStore *store, GtkTreeIter *row, EntityColumn count_column,
-                       EntityColumn bytes_column, const DDSMonitoring_Count64 &count,
-                       const DDSMonitoring_Count64 &bytes, bool show_total);
+// The record a row of the store (or of a model over it) stands for: the row's label tells a
+// writer's or reader's row from a participant's. Host rows have no record (null).
+struct RowRecord {
+    RecordKind kind;
+    void *record;
+};
+RowRecord record_of_row(GtkTreeModel *model, GtkTreeIter *row);
+
+// A counter's text: its running value when show_total is set, else its latest change.
+std::string counter_text(const DDSMonitoring_Count64 &counter, bool show_total);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "counter_cells.h"
 #include "entity_rows.h"
 #include "full_names.h"
 #include "orrery_log.h"
@@ -44,11 +45,6 @@ std::string display_name_of(const DomainParticipantInfo &participant) {
 
 // Topic and type names fill their 256 bytes and may lack a terminator.
 std::string name_text(const char (&name)[ENTITY_NAME_SIZE]) { return valid_utf8(name, ENTITY_NAME_SIZE); }
-
-template <typename Endpoint>
-bool is_faulty(const Endpoint &endpoint) {
-    return endpoint.incompatible_qos || endpoint.inconsistent_topic;
-}
 
 orrery_monitor *require_monitor() {
     orrery_monitor *monitor = orrery_monitor_get_instance();
@@ -116,11 +112,7 @@ const CheckButton CHECK_BUTTONS[] = {
 };
 
 // The columns whose cells are cut short with an ellipsis, and whose tooltip shows the whole text.
-struct NameColumn {
-    const char *id;
-    EntityColumn column;
-};
-const NameColumn NAME_COLUMNS[] = {
+const ViewColumn NAME_COLUMNS[] = {
     {"entity_tree_column_entity", COL_ENTITY},
     {"entity_tree_column_type", COL_TYPE},
     {"entity_tree_column_topic", COL_TOPIC},
@@ -162,6 +154,7 @@ EntityTree::EntityTree(GtkBuilder *builder) {
     column_entity_id = GTK_TREE_VIEW_COLUMN(gtk_builder_get_object(builder, "entity_tree_column_entity_id"));
     if (column_entity_id == nullptr) throw std::runtime_error("Cannot get EntityId column object");
     tree_store = GTK_TREE_STORE(store);
+    counter_cells = std::make_unique<CounterCells>(builder, tree_view);
 
     for (size_t i = 0; i < G_N_ELEMENTS(CHECK_BUTTONS); ++i) {
         check_buttons[i] = GTK_TOGGLE_BUTTON(gtk_builder_get_object(builder, CHECK_BUTTONS[i].id));
@@ -212,8 +205,8 @@ void EntityTree::update(DomainParticipantInfo *participant) {
 
 void EntityTree::update_stat(DomainParticipantInfo *participant) {
     if (!participant->in_tree) return;
-    GtkTreeIter row = participant_row_of(*participant);
-    write_statistics(&row, *participant);
+    participant_row_of(*participant);  // for its errors, as in update
+    counter_cells->changed(*participant);
 }
 
 void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkTreeIter *host_row) {
@@ -256,14 +249,6 @@ void EntityTree::insert_and_refresh_endpoint_row(Endpoint *endpoint, GtkTreeIter
     refresh_endpoint_row(&row, participant_row, *endpoint);
 }
 
-void EntityTree::write_statistics(GtkTreeIter *row, const DomainParticipantInfo &participant) {
-    const DDSMonitoring_SimpleDomainParticipantEntityStatistics &stat = participant.statistics;
-    set_counter_cells(tree_store, row, COL_SCOUNT, COL_SSIZE, stat.sent_sample_count, stat.sent_sample_bytes,
-                      show_total);
-    set_counter_cells(tree_store, row, COL_RCOUNT, COL_RSIZE, stat.recv_sample_count, stat.recv_sample_bytes,
-                      show_total);
-}
-
 // --- Writers and readers ------------------------------------------------------------------
 
 void EntityTree::update(DataWriterInfo *writer) { update_endpoint(writer); }
@@ -288,8 +273,8 @@ template <typename Endpoint>
 void EntityTree::update_endpoint_stat(Endpoint *endpoint) {
     if (!endpoint->in_tree) return;
     participant_row_of(*find_participant_record(*endpoint));  // for its errors, as in update
-    GtkTreeIter row = row_of(endpoint, missing_row_message(*endpoint));
-    write_statistics(&row, *endpoint);
+    row_of(endpoint, missing_row_message(*endpoint));
+    counter_cells->changed(*endpoint);
 }
 
 // The new row has no status and no background yet: validation reports a faulty writer or reader
@@ -323,18 +308,6 @@ void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant
 void EntityTree::mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row) {
     set_text_cell(tree_store, participant_row, COL_BACKGROUND, FAULT_BACKGROUND);
     set_text_cell(tree_store, row, COL_BACKGROUND, FAULT_BACKGROUND);
-}
-
-void EntityTree::write_statistics(GtkTreeIter *row, const DataWriterInfo &writer) {
-    const DDSMonitoring_SimpleDataWriterEntityStatistics &stat = writer.statistics;
-    set_counter_cells(tree_store, row, COL_SCOUNT, COL_SSIZE, stat.sent_sample_count, stat.sent_sample_bytes,
-                      show_total);
-}
-
-void EntityTree::write_statistics(GtkTreeIter *row, const DataReaderInfo &reader) {
-    const DDSMonitoring_SimpleDataReaderEntityStatistics &stat = reader.statistics;
-    set_counter_cells(tree_store, row, COL_RCOUNT, COL_RSIZE, stat.recv_sample_count, stat.recv_sample_bytes,
-                      show_total);
 }
 
 // --- Rows -----------------------------------------------------------------------------------
@@ -491,17 +464,13 @@ void EntityTree::update_visible() {
     }
 }
 
-// The row's label says which record its pointer column holds.
 void EntityTree::update_endpoint_visible(GtkTreeIter *row) {
-    gchar *label = nullptr;
-    void *record = nullptr;
-    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), row, COL_ENTITY, &label, COL_INFO_PTR, &record, -1);
+    RowRecord row_record = record_of_row(GTK_TREE_MODEL(tree_store), row);
     bool visible = false;
-    if (g_strcmp0(label, "DataWriter") == 0)
-        visible = is_visible(*static_cast<DataWriterInfo *>(record), filter);
-    else if (g_strcmp0(label, "DataReader") == 0)
-        visible = is_visible(*static_cast<DataReaderInfo *>(record), filter);
-    g_free(label);
+    if (row_record.kind == RecordKind::writer)
+        visible = is_visible(*static_cast<DataWriterInfo *>(row_record.record), filter);
+    else if (row_record.kind == RecordKind::reader)
+        visible = is_visible(*static_cast<DataReaderInfo *>(row_record.record), filter);
     set_visible_cell(tree_store, row, visible);
 }
 
@@ -530,7 +499,7 @@ void EntityTree::set_show_builtin(bool show) {
 void EntityTree::set_show_entity_id(bool show) { gtk_tree_view_column_set_visible(column_entity_id, show); }
 
 void EntityTree::set_show_total(bool show) {
-    show_total = show;
+    counter_cells->set_show_total(show);
     update_all_statistics();
 }
 

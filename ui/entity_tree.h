@@ -1,21 +1,26 @@
 // The entity tree: hosts, the participants on each host, and each participant's writers and
 // readers, with their statistics, status and colours, filtered and sorted for the view. Rows
 // with a visible child are kept open unless the user closed them; name cells that are cut short
-// show their whole text as a tooltip.
+// show their whole text as a tooltip. Rows have a fixed height and columns a fixed (resizable)
+// width, so the view measures no row text again when rows change; the statistics cells are
+// drawn from the records (CounterCells), never written to the store.
 //
 // Everything here runs on the GTK main thread. The callers hold the monitor's lock (RecordLock)
 // while these operations read records and registries; the tree takes no lock itself, except in
-// the idle callbacks of its own check buttons, which are entry points of their own.
+// the idle callbacks of its own check buttons and in the drawing of its counter cells, which
+// are entry points of their own.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "data_reader_info.h"
+#include "counter_cells.h"
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
 #include "entity_appearance.h"
@@ -39,14 +44,15 @@ public:
     void update(DataWriterInfo *writer);
     void update(DataReaderInfo *reader);
 
-    // Refreshes the statistics cells of the record's row; nothing for a record not in the tree.
+    // The record's statistics changed: its row shows them with the view's next batch of
+    // repaints. Nothing for a record not in the tree.
     void update_stat(DomainParticipantInfo *participant);
     void update_stat(DataWriterInfo *writer);
     void update_stat(DataReaderInfo *reader);
 
     // Recomputes the visibility of every participant, writer and reader row.
     void update_visible();
-    // Refreshes the statistics cells of every record of the monitor's registries.
+    // As update_stat, for every record of the monitor's registries.
     void update_all_statistics();
 
     // Connects handler to the view's "cursor-changed" signal.
@@ -80,10 +86,6 @@ private:
     void refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint);
     void mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row);
 
-    void write_statistics(GtkTreeIter *row, const DomainParticipantInfo &participant);
-    void write_statistics(GtkTreeIter *row, const DataWriterInfo &writer);
-    void write_statistics(GtkTreeIter *row, const DataReaderInfo &reader);
-
     void update_endpoint_visible(GtkTreeIter *row);
     void forget_unviewed_sorted_rows();
 
@@ -106,7 +108,7 @@ private:
     GtkTreeViewColumn *name_columns[3] = {};  // Entity, Type, Topic
     GtkToggleButton *check_buttons[4] = {};
     EntityFilter filter;  // show_builtin, show_disposed
-    bool show_total = false;
+    std::unique_ptr<CounterCells> counter_cells;
 
     // A GtkTreeStore keeps an iterator valid while its row exists, and rows are never removed:
     // rows are found here instead of by walking the store.

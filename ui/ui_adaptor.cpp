@@ -5,17 +5,27 @@
 #include <stdexcept>
 
 #include "detail_info.h"
+#include "entity_appearance.h"
 #include "entity_tree.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "qos_tree.h"
+#include "record_changes.h"
 #include "record_lock.h"
 #include "ui.h"
 
 namespace {
 
-// Runs one entity-tree update; a missing row ends the idle callback's steps with a warning,
-// never the process or the main loop.
+// How long one slice of the queue's drain may run.
+const gint64 DRAIN_SLICE_US = 5000;
+
+RecordChanges &queued_changes() {
+    static RecordChanges changes;
+    return changes;
+}
+
+// Runs one entity-tree update; a missing row ends that change's steps with a warning, never the
+// process or the main loop.
 template <typename Update>
 bool entity_tree_step(Update update) {
     try {
@@ -27,90 +37,113 @@ bool entity_tree_step(Update update) {
     }
 }
 
+// The update that inserts a row writes no status and no fault colour; validation's change that
+// would have refreshed a faulty record's new row may have been coalesced with it, so that row is
+// refreshed at once.
 template <typename Record>
-gboolean on_info_changed(gpointer data) {
-    auto *record = static_cast<Record *>(data);
-    UI *ui = UI::get_instance();
-    if (ui == nullptr) return G_SOURCE_REMOVE;
-    RecordLock lock;
-    if (!entity_tree_step([&] { ui->entity_tree->update(record); })) return G_SOURCE_REMOVE;
+void apply_info(UI *ui, Record *record) {
+    bool inserting = !record->in_tree;
+    if (!entity_tree_step([&] { ui->entity_tree->update(record); })) return;
+    bool inserted_faulty = inserting && record->in_tree && is_faulty(*record);
+    if (inserted_faulty && !entity_tree_step([&] { ui->entity_tree->update(record); })) return;
     if (ui->detail_info->is_target(record)) {
         ui->detail_info->update_desc(record);
         ui->detail_info->update_stat(record);
     }
-    return G_SOURCE_REMOVE;
 }
 
-gboolean on_participant_desc_changed(gpointer data) {
-    auto *participant = static_cast<DomainParticipantInfo *>(data);
-    UI *ui = UI::get_instance();
-    if (ui == nullptr) return G_SOURCE_REMOVE;
-    RecordLock lock;
-    if (!entity_tree_step([&] { ui->entity_tree->update(participant); })) return G_SOURCE_REMOVE;
+void apply_description(UI *ui, DomainParticipantInfo *participant) {
+    if (!entity_tree_step([&] { ui->entity_tree->update(participant); })) return;
     if (ui->qos_tree->is_target(participant)) ui->qos_tree->update_target(participant);
     if (ui->detail_info->is_target(participant)) ui->detail_info->update_desc(participant);
-    return G_SOURCE_REMOVE;
+}
+
+template <typename Endpoint>
+void apply_description(UI *ui, Endpoint *endpoint) {
+    if (ui->qos_tree->is_target(endpoint)) ui->qos_tree->update_target(endpoint);
+    if (!entity_tree_step([&] { ui->entity_tree->update(endpoint); })) return;
+    if (ui->detail_info->is_target(endpoint)) ui->detail_info->update_desc(endpoint);
 }
 
 template <typename Record>
-gboolean on_endpoint_desc_changed(gpointer data) {
-    auto *record = static_cast<Record *>(data);
-    UI *ui = UI::get_instance();
-    if (ui == nullptr) return G_SOURCE_REMOVE;
-    RecordLock lock;
-    if (ui->qos_tree->is_target(record)) ui->qos_tree->update_target(record);
-    if (!entity_tree_step([&] { ui->entity_tree->update(record); })) return G_SOURCE_REMOVE;
-    if (ui->detail_info->is_target(record)) ui->detail_info->update_desc(record);
-    return G_SOURCE_REMOVE;
-}
-
-template <typename Record>
-gboolean on_stat_changed(gpointer data) {
-    auto *record = static_cast<Record *>(data);
-    UI *ui = UI::get_instance();
-    if (ui == nullptr) return G_SOURCE_REMOVE;
-    RecordLock lock;
-    if (!entity_tree_step([&] { ui->entity_tree->update_stat(record); })) return G_SOURCE_REMOVE;
+void apply_statistics(UI *ui, Record *record) {
+    if (!entity_tree_step([&] { ui->entity_tree->update_stat(record); })) return;
     if (ui->detail_info->is_target(record)) ui->detail_info->update_stat(record);
+}
+
+template <typename Record>
+void apply(UI *ui, Record *record, unsigned changes) {
+    if (changes & RECORD_INFO_CHANGED) apply_info(ui, record);
+    if (changes & RECORD_DESCRIPTION_CHANGED) apply_description(ui, record);
+    if (changes & RECORD_STATISTICS_CHANGED) apply_statistics(ui, record);
+}
+
+void apply(UI *ui, const RecordChangeEntry &entry) {
+    switch (entry.kind) {
+    case RecordKind::participant:
+        apply(ui, static_cast<DomainParticipantInfo *>(entry.record), entry.changes);
+        break;
+    case RecordKind::writer:
+        apply(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
+        break;
+    case RecordKind::reader:
+        apply(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
+        break;
+    }
+}
+
+// One slice of the drain: changes are applied until the queue is empty or the slice's time is
+// up; then the callback runs again once GTK has had its turn (it paints at a higher priority).
+// Without a window the changes are dropped.
+gboolean drain_changes(gpointer) {
+    UI *ui = UI::get_instance();
+    RecordLock lock;
+    gint64 end = g_get_monotonic_time() + DRAIN_SLICE_US;
+    RecordChangeEntry entry;
+    while (queued_changes().take(&entry)) {
+        if (ui != nullptr) apply(ui, entry);
+        if (g_get_monotonic_time() >= end) return G_SOURCE_CONTINUE;
+    }
     return G_SOURCE_REMOVE;
+}
+
+template <typename Record>
+void queue_change(Record *record, unsigned change) {
+    if (queued_changes().add(record, change)) g_idle_add(drain_changes, nullptr);
 }
 
 }  // namespace
 
 void ui_adaptor_on_participant_info_changed(DomainParticipantInfo *participant) {
-    g_idle_add(on_info_changed<DomainParticipantInfo>, participant);
+    queue_change(participant, RECORD_INFO_CHANGED);
 }
 
-void ui_adaptor_on_datawriter_info_changed(DataWriterInfo *writer) {
-    g_idle_add(on_info_changed<DataWriterInfo>, writer);
-}
+void ui_adaptor_on_datawriter_info_changed(DataWriterInfo *writer) { queue_change(writer, RECORD_INFO_CHANGED); }
 
-void ui_adaptor_on_datareader_info_changed(DataReaderInfo *reader) {
-    g_idle_add(on_info_changed<DataReaderInfo>, reader);
-}
+void ui_adaptor_on_datareader_info_changed(DataReaderInfo *reader) { queue_change(reader, RECORD_INFO_CHANGED); }
 
 void ui_adaptor_on_participant_desc_changed(DomainParticipantInfo *participant) {
-    g_idle_add(on_participant_desc_changed, participant);
+    queue_change(participant, RECORD_DESCRIPTION_CHANGED);
 }
 
 void ui_adaptor_on_datawriter_desc_changed(DataWriterInfo *writer) {
-    g_idle_add(on_endpoint_desc_changed<DataWriterInfo>, writer);
+    queue_change(writer, RECORD_DESCRIPTION_CHANGED);
 }
 
 void ui_adaptor_on_datareader_desc_changed(DataReaderInfo *reader) {
-    g_idle_add(on_endpoint_desc_changed<DataReaderInfo>, reader);
+    queue_change(reader, RECORD_DESCRIPTION_CHANGED);
 }
 
 void ui_adaptor_on_participant_stat_changed(DomainParticipantInfo *participant) {
-    g_idle_add(on_stat_changed<DomainParticipantInfo>, participant);
+    queue_change(participant, RECORD_STATISTICS_CHANGED);
 }
 
 void ui_adaptor_on_datawriter_stat_changed(DataWriterInfo *writer) {
-    g_idle_add(on_stat_changed<DataWriterInfo>, writer);
+    queue_change(writer, RECORD_STATISTICS_CHANGED);
 }
 
 void ui_adaptor_on_datareader_stat_changed(DataReaderInfo *reader) {
-    g_idle_add(on_stat_changed<DataReaderInfo>, reader);
+    queue_change(reader, RECORD_STATISTICS_CHANGED);
 }
 
 void ui_adaptor_get_default_listener(orrery_monitor_listener *listener) {

@@ -1,5 +1,8 @@
-// The monitor's client: its nine callbacks run on DDS listener threads and only queue an idle
-// callback on the GTK main loop, carrying the record; the idle callback updates the views.
+// The monitor's client: its nine callbacks run on DDS listener threads and only add the record
+// to one coalescing queue of record changes (RecordChanges). When the queue turns non-empty, one
+// idle callback is scheduled on the GTK main loop; it applies the queued changes from each
+// record's current state (information first, then description, then statistics) in slices of
+// about 5 ms, returning to GTK between slices so that the window keeps painting.
 #pragma once
 
 #include "orrery_monitor.h"

@@ -153,14 +153,14 @@ void inject_reader_statistics(const DDS_EntityKey_t &key, DDSMonitoring_SimpleDa
     inject(dds_DATAREADER_STATISTICS_READER, &stat, key);
 }
 
-void MonitorTest::start(const std::string &log_level, bool monitoring) {
+void MonitorTest::start(const std::string &log_level, bool monitoring, const orrery_monitor_listener *listener) {
     setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_yaml::valid(log_level)).c_str(), 1);
     test_support::use_inprocess_dds(dir, monitoring);
     ASSERT_TRUE(orrery_config_init());
     ASSERT_TRUE(orrery_logger_init());
     CallbackLog::take();
-    orrery_monitor_listener listener = CallbackLog::listener();
-    orrery_monitor_init(&listener);
+    orrery_monitor_listener logged = CallbackLog::listener();
+    orrery_monitor_init(listener != nullptr ? listener : &logged);
 }
 
 void MonitorTest::TearDown() {

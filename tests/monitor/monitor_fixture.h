@@ -64,7 +64,8 @@ class MonitorTest : public ::testing::Test {
 protected:
     void SetUp() override { start("info"); }
     void TearDown() override;
-    void start(const std::string &log_level, bool monitoring = true);
+    // The monitor calls listener, or the CallbackLog's when it is null.
+    void start(const std::string &log_level, bool monitoring = true, const orrery_monitor_listener *listener = nullptr);
     // Waits until every injected sample has been handled.
     void flush() { norvadds_testing_flush(); }
 

@@ -88,11 +88,11 @@ public:
         GtkTreeIter row;
         return find_entity_row(store(), nullptr, key_text(key), &row);
     }
-    // A cell of the record's row in the store, "<unset>" when unset.
+    // A cell of the record's row as the view shows it, "<unset>" when empty.
     std::string cell(const DDS_EntityKey_t &key, EntityColumn column) const {
         GtkTreeIter row;
         if (!find_entity_row(store(), nullptr, key_text(key), &row)) return "<no row>";
-        return text_at(store(), &row, column);
+        return entity_cell(builder_(), store(), &row, column);
     }
     // Whether the row passes the filter, that is, the view lists it.
     bool shown(const DDS_EntityKey_t &key) const {
@@ -224,6 +224,7 @@ TEST(EntityTreeConstruction, NamesTheMissingObject) {
          "<property name=\"model\">entity_tree_store</property>", "Cannot get entity tree model filter"},
         {"id=\"entity_tree_column_entity_id\"", "id=\"renamed\"", "Cannot get EntityId column object"},
         {"id=\"entity_tree_column_topic\"", "id=\"renamed\"", "Cannot get name column object"},
+        {"id=\"entity_tree_column_rsize\"", "id=\"renamed\"", "Cannot get counter column object"},
         {"id=\"cb_builtin\"", "id=\"renamed\"", "Cannot get check button object"},
         {"id=\"cb_show_disposed\"", "id=\"renamed\"", "Cannot get check button object"},
     };
@@ -478,6 +479,7 @@ TEST_F(EntityTreeTest, StatisticsFillTheCellsOfEachKind) {
     writer->statistics.sent_sample_bytes = counter(18446744073709551615u, 0);
     reader->statistics.recv_sample_count = counter(40, 4);
     reader->statistics.recv_sample_bytes = counter(4000, 400);
+    participant->has_statistics = writer->has_statistics = reader->has_statistics = true;
     update_stat(participant);
     update_stat(writer);
     update_stat(reader);
@@ -512,6 +514,7 @@ TEST_F(EntityTreeTest, ZeroSampleCountLeavesTheCellsAsTheyAre) {
     update(writer);
 
     writer->statistics.sent_sample_bytes = counter(500, 500);
+    writer->has_statistics = true;
     update_stat(writer);
     EXPECT_EQ(view.cell(writer_key, COL_SCOUNT), "<unset>");
     EXPECT_EQ(view.cell(writer_key, COL_SSIZE), "<unset>");
@@ -534,6 +537,7 @@ TEST_F(EntityTreeTest, UnchangedValuesChangeNoRow) {
     update(writer);
     update(writer);  // the first update only inserts the row
     writer->statistics.sent_sample_count = counter(7, 7);
+    writer->has_statistics = true;
     update_stat(writer);
 
     RowChanges changes(view.store());
@@ -549,7 +553,40 @@ TEST_F(EntityTreeTest, UnchangedValuesChangeNoRow) {
 
     writer->statistics.sent_sample_count = counter(8, 1);
     update_stat(writer);
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.count(), 0) << "statistics are drawn from the record, never written to the store";
+    EXPECT_EQ(view.cell(writer_key, COL_SCOUNT), "1");
+}
+
+// The counter cells show the record as it is when the view draws them, whatever statistics
+// events have been coalesced or are still queued; the store's counter cells stay unset.
+TEST_F(EntityTreeTest, CounterCellsShowTheRecordsCurrentValues) {
+    DDS_EntityKey_t key = participant_key(1, 1), reader_key = endpoint_key(key, 1, READER_KIND);
+    update(add_participant(key));
+    DataReaderInfo *reader = add_endpoint<DataReaderInfo>(reader_key);
+    update(reader);
+    DDSMonitoring_SimpleDataReaderEntityStatistics stat{};
+    stat.recv_sample_count = counter(10, 10);
+    stat.recv_sample_bytes = counter(640, 640);
+    reader->update(&stat);
+    update_stat(reader);
+    EXPECT_EQ(view.cell(reader_key, COL_RCOUNT), "10");
+
+    RowChanges changes(view.store());
+    stat.recv_sample_count = counter(25, 15);
+    stat.recv_sample_bytes = counter(1600, 960);
+    reader->update(&stat);  // a newer sample, its event not yet applied
+    EXPECT_EQ(view.cell(reader_key, COL_RCOUNT), "15");
+    EXPECT_EQ(view.cell(reader_key, COL_RSIZE), "960");
+    view.toggle("cb_show_total", true);
+    EXPECT_EQ(view.cell(reader_key, COL_RCOUNT), "25");
+    EXPECT_EQ(view.cell(reader_key, COL_RSIZE), "1600");
+    EXPECT_EQ(view.cell(reader_key, COL_SCOUNT), "<unset>") << "a reader sends nothing";
+
+    GtkTreeIter row;
+    ASSERT_TRUE(find_entity_row(view.store(), nullptr, key_text(reader_key), &row));
+    for (EntityColumn column : {COL_SCOUNT, COL_SSIZE, COL_RCOUNT, COL_RSIZE})
+        EXPECT_EQ(text_at(view.store(), &row, column), "<unset>") << column;
+    EXPECT_EQ(changes.count(), 0);
 }
 
 TEST_F(EntityTreeTest, RecordsOutsideTheTreeGetNoStatistics) {
@@ -919,6 +956,55 @@ TEST_F(EntityTreeFlow, LongNamesLeaveTheStatusColumnInSight) {
     gtk_tree_path_free(participant_row);
     gtk_tree_path_free(writer_row);
     EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
+}
+
+// Events reach the window through one coalescing queue: a writer found, flagged by validation
+// and disposed before the window's next turn is one entry, applied from the record as it is
+// then. Its row shows the whole of it: disposed, and the fault validation found.
+TEST_F(EntityTreeFlow, AWriterInsertedFlaggedAndDisposedAtOnceEndsDisposedWithItsFault) {
+    DDS_EntityKey_t key = participant_key(1, 1);
+    DDS_EntityKey_t writer = endpoint_key(key, 1, WRITER_KIND), reader = endpoint_key(key, 2, READER_KIND);
+    inject_participant(key, "name=talker;");
+    dds_SubscriptionBuiltinTopicData requested = subscription("chat", "demo::Chat");
+    requested.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    inject_reader(reader, requested);
+    settle();
+
+    dds_PublicationBuiltinTopicData offered = publication("chat", "demo::Chat");
+    offered.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+    inject_writer(writer, offered);
+    dispose_writer(writer);
+    settle();
+
+    EXPECT_EQ(view.cell(writer, COL_FOREGROUND), "gray");
+    EXPECT_FALSE(view.shown(writer));
+    EXPECT_EQ(view.cell(writer, COL_STATUS), "Incompatible QoS");
+    EXPECT_EQ(view.cell(writer, COL_BACKGROUND), "#FFD700");
+    view.toggle("cb_show_disposed", true);
+    EXPECT_TRUE(view.shown(writer));
+}
+
+// Many statistics samples of one record between two turns of the window: the counter cells
+// show the last, and no sample wrote the store.
+TEST_F(EntityTreeFlow, CounterCellsShowTheLastOfABurstOfStatistics) {
+    DDS_EntityKey_t key = participant_key(1, 1), writer = endpoint_key(key, 1, WRITER_KIND);
+    inject_participant(key, "name=talker;");
+    inject_writer(writer, publication("chat", "demo::Chat"));
+    settle();
+    RowChanges changes(view.store());
+    for (uint64_t k = 1; k <= 50; ++k) {
+        DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
+        stat.sent_sample_count = {k * 10, 10};
+        stat.sent_sample_bytes = {k * 640, 640 + k};
+        inject_writer_statistics(writer, stat);
+    }
+    settle();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(view.cell(writer, COL_SCOUNT), "10");
+    EXPECT_EQ(view.cell(writer, COL_SSIZE), "690");
+    view.toggle("cb_show_total", true);
+    EXPECT_EQ(view.cell(writer, COL_SCOUNT), "500");
+    EXPECT_EQ(view.cell(writer, COL_SSIZE), "32000");
 }
 
 TEST_F(EntityTreeFlow, InvalidUtf8FromTheNetworkShowsWithoutWarnings) {

@@ -90,12 +90,12 @@ protected:
         gtk_test_widget_wait_for_draw(GTK_WIDGET(object("window")));
         run_until_idle();
     }
-    // A cell of the entity tree's row with this EntityId.
+    // A cell of the entity tree's row with this EntityId, as the view shows it.
     std::string cell(const std::string &entity_id, int column) {
         GtkTreeModel *store = model("entity_tree_store");
         GtkTreeIter row;
         if (!find_row(store, nullptr, entity_id, "", &row)) return "<no row>";
-        return text_at(store, &row, column);
+        return entity_cell(ui->builder, store, &row, column);
     }
     // The four statistics cells of the row, space-separated.
     std::string statistics_cells(const std::string &entity_id) {

@@ -14,6 +14,11 @@
 
 namespace ui_test {
 
+// A cell of an entity tree row (of the store or a model over it) as the builder's view shows
+// it: the counter cells through their column's cell data function, the others from the model;
+// "<unset>" when empty.
+std::string entity_cell(GtkBuilder *builder, GtkTreeModel *model, GtkTreeIter *row, int column);
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override { start("info"); }

@@ -38,6 +38,17 @@ std::vector<Row> rows_of(GtkTreeModel *model) {
     return rows;
 }
 
+std::string rendered_text(GtkTreeViewColumn *column, GtkTreeModel *model, GtkTreeIter *row) {
+    gtk_tree_view_column_cell_set_cell_data(column, model, row, FALSE, FALSE);
+    GList *renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+    gchar *text = nullptr;
+    if (renderers != nullptr) g_object_get(renderers->data, "text", &text, nullptr);
+    g_list_free(renderers);
+    std::string result = text != nullptr ? text : "<unset>";
+    g_free(text);
+    return result;
+}
+
 std::string buffer_text(GtkTextBuffer *buffer) {
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);

@@ -26,6 +26,9 @@ std::ostream &operator<<(std::ostream &out, const Row &row);
 std::vector<Row> rows_of(GtkTreeModel *model);
 // Column `column` (a string column) of the row, "<unset>" when unset.
 std::string text_at(GtkTreeModel *model, GtkTreeIter *row, int column);
+// The text the column's first renderer shows for the row, once the column's attributes and cell
+// data function have set it; "<unset>" when none.
+std::string rendered_text(GtkTreeViewColumn *column, GtkTreeModel *model, GtkTreeIter *row);
 
 // The whole text of a text buffer.
 std::string buffer_text(GtkTextBuffer *buffer);
