@@ -12,6 +12,9 @@
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
+#ifdef VODAZADA_BENCH_PROBE
+#include "bench_probe.h"
+#endif
 #include "ui.h"
 #include "ui_adaptor.h"
 
@@ -65,6 +68,9 @@ void run_window() {
         CloseWindowOnStopSignals stop_signals(GTK_WIDGET(gtk_builder_get_object(ui->builder, "window")));
         orrery_monitor_listener listener;
         ui_adaptor_get_default_listener(&listener);
+#ifdef VODAZADA_BENCH_PROBE
+        bench_probe_attach(ui->builder, &listener);
+#endif
         orrery_monitor_init(&listener);
         if (orrery_monitor_get_instance() == nullptr)
             ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create monitor module");

@@ -1,5 +1,24 @@
 // Set-up shared by the benchmarks: the monitor's configuration and the DDS library's, written
-// into a folder of their own, for a monitor on the in-process transport that logs errors only.
+// into a folder of their own.
 #pragma once
 
+#include <string>
+
+// A monitor on the in-process transport that logs errors only.
 void configure_inprocess_monitor(const char *folder);
+
+// A monitor on the cyclone transport, on domain, with the monitoring topics' real names, that
+// logs errors only. cyclone_xml: the Cyclone DDS configuration (empty: Cyclone's own rules).
+// Sets MONITOR_CONFIG, VODAZADA_CONFIG and MONITOR_VODAZADA_CONFIG, for this process and the
+// monitor executables it starts.
+void configure_cyclone_monitor(const char *folder, int domain, const std::string &cyclone_xml);
+
+// Cyclone DDS on loopback only: no multicast, unicast discovery to localhost, with room for
+// max_participants participant indexes (each process of the domain takes one per participant).
+std::string loopback_cyclone_xml(int max_participants);
+
+// Set-up of a benchmark that starts the monitor executable on loopback, on domain: Cyclone's
+// configuration (loopback_cyclone_xml) for this process and its helpers (CYCLONEDDS_URI) and
+// for the monitor, the monitor's files in /tmp/<name>.<pid>, and the environment GTK wants
+// under Xvfb. Returns the folder, for the caller to remove.
+std::string configure_monitor_run(const char *name, int domain, int max_participants);

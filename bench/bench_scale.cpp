@@ -1,0 +1,147 @@
+// The whole program at scale: 20 helper processes on loopback, each one participant in a
+// partition of its own with 50, 200 or 500 writers and readers (1,000, 4,000 and 10,000
+// endpoints), watched by the real vodazada_monitor executable with its window, beside a bare
+// Cyclone DDS reader of DCPSPublication and DCPSSubscription. Per size, three rounds, the two
+// interleaved (which starts first alternates), each in a fresh process. Prints per run:
+//   monitor: time from its start until the first draw of the entity tree whose store holds every
+//            endpoint row, CPU time and peak RSS up to then, the longest main-loop stall (how
+//            late a 100 ms timeout ran);
+//   bare:    time from its start until it has seen every endpoint, its CPU time and peak RSS.
+// The monitor must be built with -DVODAZADA_BENCH_PROBE=ON (the probe prints the draws and the
+// stalls). Run under a display: xvfb-run -a bench_scale [monitor executable]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bare_discovery.h"
+#include "bench_processes.h"
+#include "bench_setup.h"
+
+namespace {
+
+const int PROCESSES = 20;
+const int ENDPOINTS_PER_PROCESS[] = {50, 200, 500};
+const int ROUNDS = 3;
+const int TIMEOUT_MS = 120000;
+
+struct Run {
+    double ms = -1;  // -1: did not finish
+    ProcessUsage usage;
+    double longest_stall_ms = 0;
+};
+
+Run run_monitor(const std::string &executable, size_t endpoints) {
+    Run run;
+    const double start = monotonic_ms();
+    int output = -1;
+    const pid_t monitor = start_process({executable}, &output, true);
+    LineReader lines(output);
+    std::string line;
+    double at = 0, late = 0;
+    int count = 0;
+    while (lines.next(&line, TIMEOUT_MS)) {
+        if (sscanf(line.c_str(), "bench-probe tick %lf late %lf", &at, &late) == 2 && late > run.longest_stall_ms)
+            run.longest_stall_ms = late;
+        if (sscanf(line.c_str(), "bench-probe draw %lf endpoints %d", &at, &count) == 2 &&
+            count >= static_cast<int>(endpoints)) {
+            run.ms = at - start;
+            break;
+        }
+    }
+    run.usage = stop_process(monitor);
+    close(output);
+    return run;
+}
+
+Run run_bare(int domain, size_t endpoints) {
+    int fds[2];
+    Run run;
+    if (pipe(fds) != 0) return run;
+    const pid_t child = start_child([&] {
+        const double ms = bare_discovery_ms(domain, endpoints);
+        (void)!write(fds[1], &ms, sizeof ms);
+    });
+    close(fds[1]);
+    (void)!read(fds[0], &run.ms, sizeof run.ms);
+    close(fds[0]);
+    run.usage = wait_process(child);
+    return run;
+}
+
+// Every helper, or none when one does not start.
+std::vector<pid_t> start_helpers(int domain, int endpoints_each) {
+    std::vector<std::vector<std::string>> argvs;
+    for (int i = 0; i < PROCESSES; ++i)
+        argvs.push_back({MANY_ENDPOINTS_EXE, std::to_string(domain), std::to_string(endpoints_each),
+                         "bench_scale_" + std::to_string(i)});
+    return start_ready_helpers(argvs);
+}
+
+void print_run(const char *who, const Run &run) {
+    printf("  %-8s %9.1f ms  cpu %8.1f ms  peak rss %7.1f MiB", who, run.ms, run.usage.cpu_ms,
+           run.usage.peak_rss_kb / 1024.0);
+}
+
+// False when the helpers do not start.
+bool measure_size(const std::string &monitor, int domain, int endpoints_each) {
+    const size_t endpoints = static_cast<size_t>(PROCESSES) * endpoints_each;
+    printf("%zu endpoints (%d processes x %d):\n", endpoints, PROCESSES, endpoints_each);
+    std::vector<pid_t> helpers = start_helpers(domain, endpoints_each);
+    if (helpers.empty()) return false;
+    if (!wait_until_quiet(helpers, 120000)) printf(" (the helpers were still busy after 120 s)\n");
+    std::vector<double> bare_ms, monitor_ms, bare_cpu, monitor_cpu, bare_rss, monitor_rss, stalls;
+    for (int round = 0; round < ROUNDS; ++round) {
+        Run bare, watched;
+        if (round % 2 == 0) {
+            bare = run_bare(domain, endpoints);
+            watched = run_monitor(monitor, endpoints);
+        } else {
+            watched = run_monitor(monitor, endpoints);
+            bare = run_bare(domain, endpoints);
+        }
+        printf(" round %d (%s first)\n", round + 1, round % 2 == 0 ? "bare" : "monitor");
+        print_run("bare", bare);
+        printf("\n");
+        print_run("monitor", watched);
+        printf("  longest stall %6.1f ms  ratio %.2f\n", watched.longest_stall_ms, watched.ms / bare.ms);
+        fflush(stdout);
+        bare_ms.push_back(bare.ms);
+        monitor_ms.push_back(watched.ms);
+        bare_cpu.push_back(bare.usage.cpu_ms);
+        monitor_cpu.push_back(watched.usage.cpu_ms);
+        bare_rss.push_back(bare.usage.peak_rss_kb / 1024.0);
+        monitor_rss.push_back(watched.usage.peak_rss_kb / 1024.0);
+        stalls.push_back(watched.longest_stall_ms);
+    }
+    printf(" median: painted %.1f ms vs seen %.1f ms, ratio %.2f; cpu %.1f vs %.1f ms; peak rss %.1f vs %.1f MiB;"
+           " longest stall %.1f ms (max of rounds %.1f ms)\n",
+           median(monitor_ms), median(bare_ms), median(monitor_ms) / median(bare_ms), median(monitor_cpu),
+           median(bare_cpu), median(monitor_rss), median(bare_rss), median(stalls), maximum(stalls));
+    fflush(stdout);
+    for (pid_t helper : helpers) stop_process(helper);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string monitor = argc > 1 ? argv[1] : MONITOR_EXE;
+    const int domain = 100 + getpid() % 100;
+    const std::string dir = configure_monitor_run("bench_scale", domain, PROCESSES + 10);
+    if (!has_bench_probe(monitor)) return 1;
+    printf("domain %d on loopback; %s; %ld cores, shared with whatever else runs on this machine\n", domain,
+           monitor.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    printf("the monitor's time ends at the draw, after GTK has laid out and painted the visible rows; the\n"
+           "bare reader's ends when its last endpoint sample is taken: it keeps no model, no window and no\n"
+           "main loop, and its process is a fork of this one (no GTK loaded). The monitor's probe asks for\n"
+           "a draw (at most one a frame) whenever endpoint rows are inserted, so that the moment is caught\n"
+           "when the last rows are off screen; its CPU time and RSS run until it is killed, just after the\n"
+           "painted line is read. Stall: how late the probe's 100 ms timeout ran, from start to painted\n");
+    bool measured = true;
+    for (int endpoints_each : ENDPOINTS_PER_PROCESS) measured = measured && measure_size(monitor, domain, endpoints_each);
+    std::system(("rm -rf " + dir).c_str());
+    return measured ? 0 : 1;
+}
