@@ -1,0 +1,74 @@
+#include "headless_snapshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "discovery_settle.h"
+#include "orrery_config.h"
+#include "orrery_log.h"
+#include "orrery_logger.h"
+#include "orrery_monitor.h"
+#include "snapshot_document.h"
+#include "snapshot_output.h"
+#include "startup.h"
+
+namespace {
+
+std::chrono::milliseconds milliseconds_of(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+// Logs the reason and repeats it on standard error, where it is seen whatever the log's target.
+int cannot_run(const std::string &reason) {
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main %s", reason.c_str());
+    fprintf(stderr, "vodazada_monitor: %s\n", reason.c_str());
+    return EXIT_CANNOT_RUN;
+}
+
+// Keeps a descriptor of standard output for the snapshot and points standard output itself at
+// standard error. -1 when the descriptors cannot be arranged.
+int keep_standard_output() {
+    fflush(stdout);
+    int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return kept;
+    if (kept >= 0) close(kept);
+    return -1;
+}
+
+// The picture is taken under the monitor's lock, and written out after it is released.
+int snapshot_domain(const LaunchOptions &options, int standard_output) {
+    orrery_monitor_listener listener{};
+    discovery_settle_listener(&listener);
+    orrery_monitor_init(&listener);
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return cannot_run("Cannot create monitor module");
+    if (!discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec)))
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                         "Main Discovery did not settle within %g s: the snapshot has what is known",
+                         options.timeout_sec);
+    nlohmann::ordered_json document;
+    {
+        std::lock_guard<std::mutex> lock(monitor->lock);
+        document = snapshot_document(*monitor, ORRERY_CONFIG.load()->domain_id, std::chrono::system_clock::now());
+    }
+    std::string error;
+    if (!snapshot_write(options.snapshot_path, standard_output, snapshot_text(document), &error))
+        return cannot_run(error);
+    return snapshot_has_findings(document) ? EXIT_FINDINGS : 0;
+}
+
+}  // namespace
+
+int run_headless_snapshot(const LaunchOptions &options) {
+    int standard_output = keep_standard_output();
+    if (standard_output < 0) return cannot_run("Cannot set standard output aside for the snapshot");
+    int status = orrery_start_shell() ? snapshot_domain(options, standard_output) : EXIT_CANNOT_RUN;
+    orrery_teardown();
+    close(standard_output);
+    return status;
+}
