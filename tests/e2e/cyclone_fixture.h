@@ -52,6 +52,14 @@ struct ProbeEntity {
 // The probe's view, read from its output file: the last line for each GUID.
 std::vector<ProbeEntity> read_probe(const std::string &path);
 
+// The key the monitor files an entity under: its GUID with the host address (loopback) in bytes
+// 0-3, and for a participant four zero bytes in place of its entity id.
+DDS_EntityKey_t monitor_key(const ProbeEntity &entity);
+// Every entity of the processes named process_name, as the probe sees them now.
+std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const std::string &process_name);
+// A participant plus at least one writer and one reader of each of count processes.
+bool complete(const std::vector<ProbeEntity> &entities, size_t count);
+
 // Polls condition every 50 ms until it holds or the deadline passes.
 bool wait_until(const std::function<bool()> &condition,
                 std::chrono::seconds deadline = std::chrono::seconds(30));
