@@ -44,12 +44,13 @@ ParticipantEntry &entry_of(HostMap &hosts, std::map<std::string, std::string> &h
     return entry;
 }
 
-json participant_json(const ParticipantEntry &entry) {
-    json participant = entry.participant;
-    participant["writers"] = json::array();
-    for (const auto &writer : entry.writers) participant["writers"].push_back(writer.second);
-    participant["readers"] = json::array();
-    for (const auto &reader : entry.readers) participant["readers"].push_back(reader.second);
+// The entry's JSON is moved out, not copied: a large domain's document is tens of megabytes.
+json participant_json(ParticipantEntry &&entry) {
+    json participant = std::move(entry.participant);
+    json &writers = participant["writers"] = json::array();
+    for (auto &writer : entry.writers) writers.push_back(std::move(writer.second));
+    json &readers = participant["readers"] = json::array();
+    for (auto &reader : entry.readers) readers.push_back(std::move(reader.second));
     return participant;
 }
 
@@ -70,9 +71,9 @@ json hosts_json(const orrery_monitor &monitor) {
             entity_json(*reader);
     });
     json list = json::array();
-    for (const auto &[address, participants] : hosts) {
+    for (auto &[address, participants] : hosts) {
         json host = {{"address", address}, {"participants", json::array()}};
-        for (const auto &participant : participants) host["participants"].push_back(participant_json(participant.second));
+        for (auto &participant : participants) host["participants"].push_back(participant_json(std::move(participant.second)));
         list.push_back(std::move(host));
     }
     return list;
