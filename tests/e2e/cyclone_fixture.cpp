@@ -178,6 +178,14 @@ void CycloneMonitorTest::start_probe() {
     spawn("probe", {DISCOVERY_PROBE_EXE, std::to_string(domain_id), "600"});
 }
 
+bool CycloneMonitorTest::start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf) {
+    const std::string domain = "-i" + std::to_string(domain_id);
+    spawn("publisher", {"ddsperf", domain, "-D600", "pub"});
+    spawn("subscriber", {"ddsperf", domain, "-D600", "sub"});
+    start_probe();
+    return wait_until([&] { return complete(*ddsperf = entities_of(probe(), "ddsperf"), 2); });
+}
+
 void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
     std::string monitor_file = monitor_yaml::valid("warn");
     monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));

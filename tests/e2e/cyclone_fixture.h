@@ -74,6 +74,9 @@ protected:
                    const std::string &cyclone_xml = loopback_cyclone_xml());
     // Starts the discovery probe for the whole test.
     void start_probe();
+    // Starts the probe and a ddsperf publisher ("publisher") and subscriber ("subscriber"), and
+    // waits until the probe has seen each with a writer and a reader; *ddsperf: their entities.
+    bool start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf);
     std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
     // Starts the monitor (configuration, logger, monitor) on the cyclone transport with the
     // given Cyclone XML (by default the loopback one).

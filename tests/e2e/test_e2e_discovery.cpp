@@ -68,13 +68,8 @@ protected:
 // matches, every participant sits under this host's loopback address, and killing ddsperf marks
 // all of it not alive.
 TEST_F(DiscoveryTest, DdsperfEntitiesAppearUnderTheHostAndGoWhenKilled) {
-    const std::string domain = "-i" + std::to_string(domain_id);
-    spawn("publisher", {"ddsperf", domain, "-D600", "pub"});
-    spawn("subscriber", {"ddsperf", domain, "-D600", "sub"});
-    start_probe();
     std::vector<ProbeEntity> ddsperf;
-    ASSERT_TRUE(wait_until([&] { return complete(ddsperf = entities_of(probe(), "ddsperf"), 2); }))
-        << "the probe did not see both ddsperf processes";
+    ASSERT_TRUE(start_ddsperf_seen_by_probe(&ddsperf)) << "the probe did not see both ddsperf processes";
     start_monitor();
 
     wait_until([&] { return not_held(ddsperf = entities_of(probe(), "ddsperf"), true).empty(); });

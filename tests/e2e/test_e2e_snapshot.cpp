@@ -88,13 +88,8 @@ TEST_F(SnapshotRunTest, TheDemoDomainGivesStatus1AndExactlyItsTwoQosClashesAndIt
 }
 
 TEST_F(SnapshotRunTest, DdsperfAloneGivesStatus0AndEveryOneOfItsWritersAndReaders) {
-    const std::string domain = "-i" + std::to_string(domain_id);
-    spawn("publisher", {"ddsperf", domain, "-D600", "pub"});
-    spawn("subscriber", {"ddsperf", domain, "-D600", "sub"});
-    start_probe();
     std::vector<ProbeEntity> ddsperf;
-    ASSERT_TRUE(wait_until([&] { return complete(ddsperf = entities_of(probe(), "ddsperf"), 2); }))
-        << "the probe did not see both ddsperf processes";
+    ASSERT_TRUE(start_ddsperf_seen_by_probe(&ddsperf)) << "the probe did not see both ddsperf processes";
 
     Run run = run_snapshot(monitor_file(), "--settle=2");
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
