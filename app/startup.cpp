@@ -74,8 +74,10 @@ void run_window() {
         orrery_monitor_init(&listener);
         if (orrery_monitor_get_instance() == nullptr)
             ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create monitor module");
-        else
+        else {
+            ui_adaptor_start_sweeping(ORRERY_CONFIG.load()->retention_seconds);
             ui->start();
+        }
     }
     delete ui;
 }
