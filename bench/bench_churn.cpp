@@ -161,7 +161,8 @@ bool measure_side(const char *self, int retention_seconds, Rss *rss) {
     }
     close(pipe_ends[1]);
     FILE *output = fdopen(pipe_ends[0], "r");
-    bool read = output != nullptr && fscanf(output, "%ld %ld %ld", &rss->before_kb, &rss->churned_kb, &rss->swept_kb) == 3;
+    bool read = output != nullptr &&
+                fscanf(output, "%ld %ld %ld", &rss->before_kb, &rss->churned_kb, &rss->swept_kb) == 3;
     if (output != nullptr) fclose(output);
     int status = 0;
     waitpid(child, &status, 0);

@@ -40,7 +40,8 @@ size_t sweep_records(orrery_monitor *monitor, EntityInfo::Clock::time_point now,
     if (retention.count() == 0) return 0;
     std::lock_guard<std::mutex> lock(monitor->lock);
     auto leaves = [&](const EntityInfo &record) { return expired(record, now, retention); };
-    size_t removed = sweep_registry(monitor, monitor->writers, leaves) + sweep_registry(monitor, monitor->readers, leaves);
+    size_t removed = sweep_registry(monitor, monitor->writers, leaves);
+    removed += sweep_registry(monitor, monitor->readers, leaves);
 
     ParticipantKeys with_endpoints;
     add_participant_keys(monitor->writers, &with_endpoints);
