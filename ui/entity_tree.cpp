@@ -346,9 +346,11 @@ void EntityTree::remove(DataReaderInfo *reader) {
 // record: the row's record, null for a host row.
 void EntityTree::remove_row(const void *record, GtkTreeIter *row) {
     forget_unviewed_sorted_rows();
-    rows_closed_by_user.erase(row_id_of(row));
+    std::string row_id = row_id_of(row);
+    rows_closed_by_user.erase(row_id);
     if (record != nullptr) record_rows.erase(record);
     gtk_tree_store_remove(tree_store, row);
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Remove %s", row_id.c_str());
 }
 
 // --- Rows -----------------------------------------------------------------------------------
