@@ -69,6 +69,10 @@ bool cursor_moved_off_a_leaving_row(GtkTreeView *view) {
 }  // namespace
 
 bool init_gtk() {
+    // The window draws no OpenGL: without this, GDK's display set-up loads the GL driver (on a
+    // software display, a whole compiler), some 55 MiB and 30 ms before the first frame. A
+    // user's own GDK_GL setting is kept.
+    g_setenv("GDK_GL", "disable", FALSE);
     const int attempts = 10;
     const gulong pause_us = 50000;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -160,6 +164,11 @@ void UI::reset_target() {
     qos_tree->reset_target();
     detail_info->reset_target();
     target = nullptr;
+}
+
+void UI::forget(const void *record) {
+    if (target == record || qos_tree->is_target(record) || detail_info->is_target(record))
+        reset_target();
 }
 
 // Routes the selected row to the QoS tree and the detail panel, by the kind its key encodes.
