@@ -41,6 +41,8 @@ public:
                            const uint8_t (&typehash)[DDSMonitoring_TYPE_HASH_SIZE],
                            const std::string &metastring);
 
+    // One failure: a writer/reader pair and the rules it fails, or (no rule) the counterpart whose
+    // type differs, with what the report text says of that type.
     struct Failure {
         DDS_EntityKey_t writer_or_counterpart;
         DDS_EntityKey_t reader;

@@ -37,7 +37,9 @@ void collect(const EndpointRegistry<Endpoint> &registry, IncompatiblePairs &pair
     registry.walk([&](const Endpoint *endpoint) {
         for (const ValidationReport::Failure &failure : endpoint->get_status_report().failures()) {
             if (failure.failed_rules == 0) continue;
-            IncompatiblePair &pair = pairs[{entity_key_text(failure.writer_or_counterpart), entity_key_text(failure.reader)}];
+            std::pair<std::string, std::string> keys{entity_key_text(failure.writer_or_counterpart),
+                                                     entity_key_text(failure.reader)};
+            IncompatiblePair &pair = pairs[keys];
             pair.failed_rules |= failure.failed_rules;
             pair.topic = endpoint->topic_name;
             pair.type = endpoint->type_name;
@@ -60,7 +62,8 @@ json findings_json(const EntityInfo &endpoint) {
         }
         bool self_is_writer = EntityKeyEqual()(failure.writer_or_counterpart, self);
         std::string other = entity_key_text(self_is_writer ? failure.reader : failure.writer_or_counterpart);
-        for (const json &rule : rule_names(failure.failed_rules)) findings.push_back({{"rule", rule}, {"other", other}});
+        for (const json &rule : rule_names(failure.failed_rules))
+            findings.push_back({{"rule", rule}, {"other", other}});
     }
     return findings;
 }

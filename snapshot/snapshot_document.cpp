@@ -73,7 +73,8 @@ json hosts_json(const orrery_monitor &monitor) {
     json list = json::array();
     for (auto &[address, participants] : hosts) {
         json host = {{"address", address}, {"participants", json::array()}};
-        for (auto &participant : participants) host["participants"].push_back(participant_json(std::move(participant.second)));
+        for (auto &participant : participants)
+            host["participants"].push_back(participant_json(std::move(participant.second)));
         list.push_back(std::move(host));
     }
     return list;

@@ -96,7 +96,8 @@ TEST_F(SnapshotRunTest, DdsperfAloneGivesStatus0AndEveryOneOfItsWritersAndReader
     json document = json::parse(run.standard_output);
     std::map<std::string, std::string> owner = owners(document);
     std::set<std::string> participants;
-    for (const json &participant : document.at("hosts").at(0).at("participants")) participants.insert(participant.at("key"));
+    for (const json &participant : document.at("hosts").at(0).at("participants"))
+        participants.insert(participant.at("key"));
     for (const ProbeEntity &entity : entities_of(probe(), "ddsperf")) {
         std::string key = entity_key_text(monitor_key(entity));
         if (entity.kind == "participant")
