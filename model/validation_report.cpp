@@ -55,10 +55,11 @@ void append_type_mismatch(text_stream *text, const DDS_EntityKey_t &counterpart,
 
 }  // namespace
 
-const char *rxo_rule_name(RxoRule rule) {
+std::vector<const char *> rxo_rule_names(uint8_t failed_rules) {
+    std::vector<const char *> names;
     for (const RuleMessage &message : RULE_MESSAGES)
-        if (message.rule == rule) return message.name;
-    return "";
+        if (failed_rules & message.rule) names.push_back(message.name);
+    return names;
 }
 
 void append_rxo_messages(text_stream *text, const DDS_EntityKey_t &writer,

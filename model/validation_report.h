@@ -23,8 +23,9 @@ enum RxoRule : uint8_t {
     RXO_DURABILITY = 1 << 6,
 };
 
-// The policy a rule checks, as its message names it: "Reliability", "Liveliness", ...
-const char *rxo_rule_name(RxoRule rule);
+// The policies of the rules in failed_rules (a set of RxoRule bits), as their messages name them
+// ("Reliability", "Liveliness", ...) and in the messages' order.
+std::vector<const char *> rxo_rule_names(uint8_t failed_rules);
 
 // Appends one message per rule in failed_rules (a set of RxoRule bits), naming the offering
 // writer and the requesting reader.

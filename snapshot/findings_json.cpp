@@ -13,16 +13,6 @@ const char *const TYPE_CONSISTENCY_RULE = "TypeConsistency";
 
 namespace {
 
-const RxoRule RXO_RULES[] = {RXO_RELIABILITY,       RXO_LIVELINESS, RXO_DEADLINE, RXO_LATENCY_BUDGET,
-                             RXO_DESTINATION_ORDER, RXO_OWNERSHIP,  RXO_DURABILITY};
-
-json rule_names(uint8_t failed_rules) {
-    json names = json::array();
-    for (RxoRule rule : RXO_RULES)
-        if (failed_rules & rule) names.push_back(rxo_rule_name(rule));
-    return names;
-}
-
 // Writer key, reader key -> the rules the pair fails, and the topic and type they share.
 struct IncompatiblePair {
     uint8_t failed_rules = 0;
@@ -62,7 +52,7 @@ json findings_json(const EntityInfo &endpoint) {
         }
         bool self_is_writer = EntityKeyEqual()(failure.writer_or_counterpart, self);
         std::string other = entity_key_text(self_is_writer ? failure.reader : failure.writer_or_counterpart);
-        for (const json &rule : rule_names(failure.failed_rules))
+        for (const char *rule : rxo_rule_names(failure.failed_rules))
             findings.push_back({{"rule", rule}, {"other", other}});
     }
     return findings;
@@ -79,7 +69,7 @@ json findings_summary_json(const orrery_monitor &monitor) {
                                 {"reader", keys.second},
                                 {"topic", pair.topic},
                                 {"type", pair.type},
-                                {"rules", rule_names(pair.failed_rules)}});
+                                {"rules", rxo_rule_names(pair.failed_rules)}});
     json inconsistent = json::array();
     for (const auto &[names, endpoints] : topics)
         inconsistent.push_back({{"topic", names.first}, {"type", names.second}, {"endpoints", endpoints}});
