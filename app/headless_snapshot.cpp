@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -30,18 +32,23 @@ int cannot_run(const std::string &reason) {
     return EXIT_CANNOT_RUN;
 }
 
-// Keeps a descriptor of standard output for the snapshot and points standard output itself at
-// standard error. -1 when the descriptors cannot be arranged.
-int keep_standard_output() {
+std::string destination_name(const std::string &path) { return path == "-" ? "standard output" : path; }
+
+// The snapshot's destination, opened before anything else so that one that cannot be written is
+// reported at once: the file, or a descriptor of standard output for "-". Standard output itself
+// then points at standard error, for the console log. -1 with *error set when it cannot be done.
+int open_destination(const std::string &path, std::string *error) {
     fflush(stdout);
-    int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (kept >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return kept;
-    if (kept >= 0) close(kept);
+    int destination = path == "-" ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : snapshot_open(path, error);
+    if (destination >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return destination;
+    if (destination >= 0 || path == "-")
+        *error = std::string("Cannot set standard output aside for the snapshot: ") + strerror(errno);
+    if (destination >= 0) close(destination);
     return -1;
 }
 
 // The picture is taken under the monitor's lock, and written out after it is released.
-int snapshot_domain(const LaunchOptions &options, int standard_output) {
+int snapshot_domain(const LaunchOptions &options, int destination) {
     orrery_monitor_listener listener{};
     discovery_settle_listener(&listener);
     orrery_monitor_init(&listener);
@@ -57,7 +64,7 @@ int snapshot_domain(const LaunchOptions &options, int standard_output) {
         document = snapshot_document(*monitor, ORRERY_CONFIG.load()->domain_id, std::chrono::system_clock::now());
     }
     std::string error;
-    if (!snapshot_write(options.snapshot_path, standard_output, snapshot_text(document), &error))
+    if (!snapshot_write(destination, destination_name(options.snapshot_path), snapshot_text(document), &error))
         return cannot_run(error);
     return snapshot_has_findings(document) ? EXIT_FINDINGS : 0;
 }
@@ -65,10 +72,13 @@ int snapshot_domain(const LaunchOptions &options, int standard_output) {
 }  // namespace
 
 int run_headless_snapshot(const LaunchOptions &options) {
-    int standard_output = keep_standard_output();
-    if (standard_output < 0) return cannot_run("Cannot set standard output aside for the snapshot");
-    int status = orrery_start_shell() ? snapshot_domain(options, standard_output) : EXIT_CANNOT_RUN;
+    std::string error;
+    int destination = open_destination(options.snapshot_path, &error);
+    if (destination < 0) return cannot_run(error);
+    int status = orrery_start_shell() ? snapshot_domain(options, destination) : EXIT_CANNOT_RUN;
     orrery_teardown();
-    close(standard_output);
+    if (close(destination) != 0 && status != EXIT_CANNOT_RUN)
+        status = cannot_run("Cannot write the snapshot to " + destination_name(options.snapshot_path) + ": " +
+                            strerror(errno));
     return status;
 }

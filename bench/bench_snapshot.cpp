@@ -86,7 +86,7 @@ double median(std::vector<double> values) {
 
 void write_or_die(const std::string &text) {
     std::string error;
-    if (!snapshot_write(OUTPUT_PATH, -1, text, &error)) {
+    if (!snapshot_save(OUTPUT_PATH, text, &error)) {
         fprintf(stderr, "%s\n", error.c_str());
         exit(1);
     }

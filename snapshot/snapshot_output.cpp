@@ -8,33 +8,40 @@
 
 namespace {
 
+std::string failure(const std::string &where, int reason) {
+    return "Cannot write the snapshot to " + where + ": " + strerror(reason);
+}
+
+}  // namespace
+
+int snapshot_open(const std::string &path, std::string *error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) *error = failure(path, errno);
+    return fd;
+}
+
 // Retries short and interrupted writes.
-bool write_all(int fd, const std::string &text) {
+bool snapshot_write(int fd, const std::string &where, const std::string &text, std::string *error) {
     size_t written = 0;
     while (written < text.size()) {
         ssize_t result = write(fd, text.data() + written, text.size() - written);
         if (result < 0 && errno == EINTR) continue;
-        if (result < 0) return false;
+        if (result < 0) {
+            *error = failure(where, errno);
+            return false;
+        }
         written += static_cast<size_t>(result);
     }
     return true;
 }
 
-}  // namespace
-
-bool snapshot_write(const std::string &path, int standard_output, const std::string &text, std::string *error) {
-    if (path == "-") {
-        if (write_all(standard_output, text)) return true;
-        *error = std::string("Cannot write the snapshot to standard output: ") + strerror(errno);
-        return false;
-    }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool written = fd >= 0 && write_all(fd, text);
-    int reason = errno;
-    if (fd >= 0 && close(fd) != 0 && written) {
+bool snapshot_save(const std::string &path, const std::string &text, std::string *error) {
+    int fd = snapshot_open(path, error);
+    if (fd < 0) return false;
+    bool written = snapshot_write(fd, path, text, error);
+    if (close(fd) != 0 && written) {
+        *error = failure(path, errno);
         written = false;
-        reason = errno;
     }
-    if (!written) *error = "Cannot write the snapshot to " + path + ": " + strerror(reason);
     return written;
 }

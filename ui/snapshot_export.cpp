@@ -61,7 +61,7 @@ bool snapshot_export_to(const std::string &path, std::chrono::system_clock::time
         RecordLock lock;
         document = snapshot_document(*monitor, config->domain_id, time);
     }
-    return snapshot_write(path, -1, snapshot_text(document), error);
+    return snapshot_save(path, snapshot_text(document), error);
 }
 
 void snapshot_export_on_clicked(GtkButton *, gpointer window) {

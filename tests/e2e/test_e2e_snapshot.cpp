@@ -120,7 +120,7 @@ TEST_F(SnapshotRunTest, WhatKeepsItFromRunningGivesStatus2AndTheReasonOnStandard
     const CannotRunCase cases[] = {
         {"configuration", bad_domain, "", "Config Cannot get /MONITORING/domain_id"},
         {"configuration", bad_domain, "", "Main Cannot initialize monitor configuration"},
-        {"file", "", "--settle=0 --snapshot=" + dir.path() + "/missing/domain.json",
+        {"file", "", "--snapshot=" + dir.path() + "/missing/domain.json",
          "Cannot write the snapshot to " + dir.path() + "/missing/domain.json: No such file or directory"},
         {"command line", "", "--settle=soon", "soon\u201d for --settle"},
     };

@@ -176,24 +176,26 @@ TEST_F(SnapshotTest, BytesThatAreNotUtf8AreReplacedInTheText) {
     EXPECT_EQ(json::parse(text).at("domain_id"), 7);
 }
 
-TEST(SnapshotWrite, WritesTheFileOrStandardOutputOrSaysWhyNot) {
+TEST(SnapshotOutput, WritesTheFileOrADescriptorOrSaysWhyNot) {
     test_support::TempDir dir;
     std::string error;
-    std::string file = dir.path() + "/domain.json";
-    ASSERT_TRUE(snapshot_write(file, -1, "{}\n", &error)) << error;
+    std::string file = dir.write("domain.json", "an older, longer snapshot\n");
+    ASSERT_TRUE(snapshot_save(file, "{}\n", &error)) << error;
     EXPECT_EQ(test_support::read_file(file), "{}\n");
 
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    ASSERT_TRUE(snapshot_write("-", pipe_ends[1], "[1]\n", &error)) << error;
+    ASSERT_TRUE(snapshot_write(pipe_ends[1], "standard output", "[1]\n", &error)) << error;
     close(pipe_ends[1]);
     char read_back[8] = {};
     EXPECT_EQ(read(pipe_ends[0], read_back, sizeof read_back), 4);
     EXPECT_STREQ(read_back, "[1]\n");
+    EXPECT_FALSE(snapshot_write(pipe_ends[0], "standard output", "[1]\n", &error)) << "a read end";
+    EXPECT_EQ(error, "Cannot write the snapshot to standard output: Bad file descriptor");
     close(pipe_ends[0]);
 
     std::string missing = dir.path() + "/no/such/folder/domain.json";
-    EXPECT_FALSE(snapshot_write(missing, -1, "{}\n", &error));
+    EXPECT_FALSE(snapshot_save(missing, "{}\n", &error));
     EXPECT_EQ(error, "Cannot write the snapshot to " + missing + ": No such file or directory");
 }
 
