@@ -25,6 +25,8 @@ json endpoint_json(const Endpoint &endpoint) {
                    {"topic", endpoint.topic_name},
                    {"type", endpoint.type_name},
                    {"alive", endpoint.is_alive()},
+                   {"incompatible_qos", endpoint.incompatible_qos},
+                   {"inconsistent_topic", endpoint.inconsistent_topic},
                    {"qos_from", qos_source(endpoint.has_description)},
                    {"qos", qos_json(endpoint.qos, endpoint.has_description)}};
     if (endpoint.has_description) {

@@ -1,6 +1,7 @@
 // One record as JSON: its key as the entity-id column shows it, names, alive flag, QoS (and
 // whether it came from discovery only), type hash and metastring once described, statistics once
-// received (absent before, never zeros), and for writers and readers their findings.
+// received (absent before, never zeros), and for writers and readers the two fault flags of the
+// window's status and their findings.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -91,8 +91,13 @@ json snapshot_document(const orrery_monitor &monitor, int32_t domain_id, std::ch
 }
 
 bool snapshot_has_findings(const json &document) {
-    const json &findings = document.at("findings");
-    return !findings.at("incompatible_qos").empty() || !findings.at("inconsistent_topics").empty();
+    for (const json &host : document.at("hosts"))
+        for (const json &participant : host.at("participants"))
+            for (const char *list : {"writers", "readers"})
+                for (const json &endpoint : participant.at(list))
+                    if (endpoint.at("incompatible_qos") == true || endpoint.at("inconsistent_topic") == true)
+                        return true;
+    return false;
 }
 
 std::string snapshot_text(const json &document) {

@@ -18,7 +18,9 @@ const int SNAPSHOT_FORMAT_VERSION = 1;
 nlohmann::ordered_json snapshot_document(const orrery_monitor &monitor, int32_t domain_id,
                                          std::chrono::system_clock::time_point time);
 
-// True when the summary lists an incompatible pair or an inconsistent topic.
+// True when a writer or reader is flagged "Incompatible QoS" or "Inconsistent Topic", as the
+// window shows it. The flags stay once set, while the summary lists what the endpoints' last
+// failed validations found: a clash whose other endpoint has gone keeps its flag.
 bool snapshot_has_findings(const nlohmann::ordered_json &document);
 
 // The document as text: indented, each invalid UTF-8 byte from the network replaced by U+FFFD,

@@ -56,6 +56,7 @@ TEST_F(SnapshotTest, OneDescribedWriterIsWrittenFieldByFieldFromItsRecord) {
     desc.qos.resource_limits.max_samples = dds_LENGTH_UNLIMITED;
     desc.qos.writer_data_lifecycle.autodispose_unregistered_instances = 1;
     inject_writer_description(key, desc);
+    flush();  // statistics reach only a known record
     DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
     stat.sent_sample_count = {42, 2};
     stat.publication_matched_status.current_count = {1, 0};
@@ -74,6 +75,8 @@ TEST_F(SnapshotTest, OneDescribedWriterIsWrittenFieldByFieldFromItsRecord) {
         {"/topic", record.topic_name},
         {"/type", record.type_name},
         {"/alive", true},
+        {"/incompatible_qos", record.incompatible_qos},
+        {"/inconsistent_topic", record.inconsistent_topic},
         {"/qos_from", "description"},
         {"/qos/reliability/kind", "BEST_EFFORT"},
         {"/qos/durability/kind", "TRANSIENT_LOCAL"},
@@ -148,6 +151,8 @@ TEST_F(SnapshotTest, FindingsNameEachRuleAndTheOtherEndpointAndTheSummaryListsEa
                                              {{"rule", "Durability"}, {"other", entity_key_text(r)}}});
     json rules_against_writer = json::array({{{"rule", "Reliability"}, {"other", entity_key_text(w)}},
                                              {{"rule", "Durability"}, {"other", entity_key_text(w)}}});
+    EXPECT_EQ(endpoint(snapshot, w, "writers").at("incompatible_qos"), true);
+    EXPECT_EQ(endpoint(snapshot, reader_key(4, 1), "readers").at("inconsistent_topic"), true);
     EXPECT_EQ(endpoint(snapshot, w, "writers").at("findings"), rules_against_reader);
     EXPECT_EQ(endpoint(snapshot, r, "readers").at("findings"), rules_against_writer);
     EXPECT_EQ(endpoint(snapshot, reader_key(4, 1), "readers").at("findings"),
