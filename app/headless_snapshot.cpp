@@ -47,7 +47,8 @@ int open_destination(const std::string &path, std::string *error) {
     return -1;
 }
 
-// The picture is taken under the monitor's lock, and written out after it is released.
+// The picture is written out under the monitor's lock, as it is read: the listener threads wait
+// meanwhile, so that it is consistent.
 int snapshot_domain(const LaunchOptions &options, int destination) {
     orrery_monitor_listener listener{};
     discovery_settle_listener(&listener);
@@ -58,15 +59,12 @@ int snapshot_domain(const LaunchOptions &options, int destination) {
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
                          "Main Discovery did not settle within %g s: the snapshot has what is known",
                          options.timeout_sec);
-    nlohmann::ordered_json document;
-    {
-        std::lock_guard<std::mutex> lock(monitor->lock);
-        document = snapshot_document(*monitor, ORRERY_CONFIG.load()->domain_id, std::chrono::system_clock::now());
-    }
     std::string error;
-    if (!snapshot_write(destination, destination_name(options.snapshot_path), snapshot_text(document), &error))
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    if (!snapshot_stream(*monitor, ORRERY_CONFIG.load()->domain_id, std::chrono::system_clock::now(),
+                         snapshot_sink(destination, destination_name(options.snapshot_path), &error)))
         return cannot_run(error);
-    return snapshot_has_findings(document) ? EXIT_FINDINGS : 0;
+    return snapshot_has_findings(*monitor) ? EXIT_FINDINGS : 0;
 }
 
 }  // namespace
@@ -77,8 +75,7 @@ int run_headless_snapshot(const LaunchOptions &options) {
     if (destination < 0) return cannot_run(error);
     int status = orrery_start_shell() ? snapshot_domain(options, destination) : EXIT_CANNOT_RUN;
     orrery_teardown();
-    if (close(destination) != 0 && status != EXIT_CANNOT_RUN)
-        status = cannot_run("Cannot write the snapshot to " + destination_name(options.snapshot_path) + ": " +
-                            strerror(errno));
+    if (!snapshot_close(destination, destination_name(options.snapshot_path), &error) && status != EXIT_CANNOT_RUN)
+        status = cannot_run(error);
     return status;
 }

@@ -1,9 +1,10 @@
 // The JSON snapshot of a large domain (bench_domain.h: 200 participants, 10,000 writers and
 // readers, each described and with statistics, 200 of them clashing), once discovery settled.
-// Time: the whole snapshot (read under the lock, build, text, write), beside the same document's
-// text and write alone, and beside writing the same bytes alone; interleaved, medians of 7
-// rounds. Memory: the heap per record of the headless mode beside the window's (records plus the
-// entity tree's rows), each measured in a process of its own; the window's needs a display.
+// Time: the whole snapshot (records read under the lock, JSON built, text written to a file),
+// beside writing the same bytes to the same file alone; interleaved, medians of 7 rounds.
+// Memory: the heap per record of the headless mode (and the most it grows while writing) beside
+// the window's (records plus the entity tree's rows), each measured in a process of its own; the
+// window's needs a display.
 #include <gtk/gtk.h>
 #include <malloc.h>
 
@@ -32,7 +33,6 @@
 #include "ui_adaptor.h"
 
 using namespace bench_domain;
-using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -68,9 +68,10 @@ void stop_monitor() {
     orrery_logger_shutdown();
 }
 
-json take_document() {
+// The snapshot through sink, as the headless mode writes it.
+bool stream_snapshot(const SnapshotSink &sink) {
     std::lock_guard<std::mutex> lock(orrery_monitor_get_instance()->lock);
-    return snapshot_document(*orrery_monitor_get_instance(), 0, std::chrono::system_clock::now());
+    return snapshot_stream(*orrery_monitor_get_instance(), 0, std::chrono::system_clock::now(), sink);
 }
 
 double elapsed_ms(const std::function<void()> &step) {
@@ -84,9 +85,12 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void write_or_die(const std::string &text) {
+// Opens the benchmark's file, hands write_with a sink on it and closes it; ends the program when
+// that fails.
+void write_file_or_die(const std::function<bool(const SnapshotSink &)> &write_with) {
     std::string error;
-    if (!snapshot_save(OUTPUT_PATH, text, &error)) {
+    int fd = snapshot_open(OUTPUT_PATH, &error);
+    if (fd < 0 || !write_with(snapshot_sink(fd, OUTPUT_PATH, &error)) || !snapshot_close(fd, OUTPUT_PATH, &error)) {
         fprintf(stderr, "%s\n", error.c_str());
         exit(1);
     }
@@ -99,27 +103,27 @@ int measure_time() {
     inject_domain();
     discovery_settle_wait(std::chrono::milliseconds(500), std::chrono::seconds(30));
 
-    const json document = take_document();
-    const std::string text = snapshot_text(document);
-    std::vector<double> whole, text_only, bytes_only;
+    std::string text;
+    stream_snapshot([&](const std::string &piece) {
+        text += piece;
+        return true;
+    });
+    std::vector<double> whole, bytes_only;
     for (int round = 0; round < ROUNDS; ++round) {
-        whole.push_back(elapsed_ms([] { write_or_die(snapshot_text(take_document())); }));
-        text_only.push_back(elapsed_ms([&] { write_or_die(snapshot_text(document)); }));
-        bytes_only.push_back(elapsed_ms([&] { write_or_die(text); }));
+        whole.push_back(elapsed_ms([] { write_file_or_die(stream_snapshot); }));
+        bytes_only.push_back(elapsed_ms([&] { write_file_or_die([&](const SnapshotSink &sink) { return sink(text); }); }));
     }
-    printf("domain: %zu records (%zu writers, %zu readers), snapshot %.1f MB, %zu incompatible pairs\n",
-           record_count(), orrery_monitor_get_instance()->writers.size(),
-           orrery_monitor_get_instance()->readers.size(), text.size() / 1e6,
-           document.at("findings").at("incompatible_qos").size());
+    printf("domain: %zu records (%zu writers, %zu readers), snapshot %.1f MB\n", record_count(),
+           orrery_monitor_get_instance()->writers.size(), orrery_monitor_get_instance()->readers.size(),
+           text.size() / 1e6);
     printf("snapshot written after settle: %7.1f ms (median of %d)\n", median(whole), ROUNDS);
-    printf("  same document, text and write: %7.1f ms\n", median(text_only));
-    printf("  same bytes, write only:        %7.1f ms\n", median(bytes_only));
+    printf("  same bytes, written alone:   %7.1f ms\n", median(bytes_only));
     stop_monitor();
     remove(OUTPUT_PATH);
     return 0;
 }
 
-// Prints "<steady bytes per record> <bytes per record while the document is built>".
+// Prints "<steady bytes per record> <most the heap grew per record while the snapshot was written>".
 int measure_headless_memory() {
     orrery_monitor_listener listener{};
     discovery_settle_listener(&listener);
@@ -127,11 +131,16 @@ int measure_headless_memory() {
     size_t before = heap_in_use();
     inject_domain();
     size_t steady = heap_in_use();
-    json document = take_document();
-    std::string text = snapshot_text(document);
-    size_t building = heap_in_use();
-    printf("%.0f %.0f\n", double(steady - before) / record_count(), double(building - steady) / record_count());
+    size_t most = steady;
+    write_file_or_die([&](const SnapshotSink &sink) {
+        return stream_snapshot([&](const std::string &piece) {
+            most = std::max(most, heap_in_use());
+            return sink(piece);
+        });
+    });
+    printf("%.0f %.0f\n", double(steady - before) / record_count(), double(most - steady) / record_count());
     stop_monitor();
+    remove(OUTPUT_PATH);
     return 0;
 }
 
@@ -164,8 +173,8 @@ std::string run_self(const char *self, const char *mode) {
 int measure_memory(const char *self) {
     double headless = 0, transient = 0;
     if (sscanf(run_self(self, "memory-headless").c_str(), "%lf %lf", &headless, &transient) != 2) return 1;
-    printf("memory per record, headless: %6.0f bytes (records and settle watch); while the snapshot is built: +%.0f "
-           "bytes (the document and its text, freed once written)\n",
+    printf("memory per record, headless: %6.0f bytes (records and settle watch); while the snapshot is written: +%.0f "
+           "bytes at most (one participant's JSON, the findings summary and a 64 KiB block)\n",
            headless, transient);
     if (getenv("DISPLAY") == nullptr) {
         printf("memory per record, window:   not measured (no DISPLAY; run under xvfb-run -a)\n");

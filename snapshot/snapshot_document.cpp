@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "entity_json.h"
 #include "findings_json.h"
@@ -11,13 +14,37 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// A participant's entry with its writers and readers, each list by key.
-struct ParticipantEntry {
-    json participant;
-    std::map<std::string, json> writers, readers;
+// Pieces are handed to the sink in blocks of about this size.
+const size_t BLOCK_SIZE = 64 * 1024;
+
+// The records of one participant, each list by key. The participant is null when discovery has
+// not reported it: its entry then holds its key alone.
+struct ParticipantGroup {
+    const DomainParticipantInfo *participant = nullptr;
+    std::map<std::string, const DataWriterInfo *> writers;
+    std::map<std::string, const DataReaderInfo *> readers;
 };
-// Host -> participant key -> entry.
-using HostMap = std::map<std::string, std::map<std::string, ParticipantEntry>>;
+// Host -> participant key -> its records.
+using HostMap = std::map<std::string, std::map<std::string, ParticipantGroup>>;
+
+// Collects the text and hands it to the sink block by block.
+class BlockWriter {
+public:
+    explicit BlockWriter(const SnapshotSink &sink) : sink_(sink) {}
+    bool append(const std::string &text) {
+        block_ += text;
+        return block_.size() < BLOCK_SIZE || flush();
+    }
+    bool flush() {
+        bool written = block_.empty() || sink_(block_);
+        block_.clear();
+        return written;
+    }
+
+private:
+    const SnapshotSink &sink_;
+    std::string block_;
+};
 
 std::string utc_text(std::chrono::system_clock::time_point time) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -28,9 +55,26 @@ std::string utc_text(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-// Where the endpoints of a participant go. One that discovery has not reported (yet) gets an
-// entry of its key alone, under the host its key's first four bytes name.
-ParticipantEntry &entry_of(HostMap &hosts, std::map<std::string, std::string> &host_of,
+// value as indented text whose lines after the first start at the given indentation, to sit in
+// a document at that depth. Texts in JSON hold no raw line ends, so every line end is one of the
+// layout's.
+std::string indented_text(const json &value, size_t indentation) {
+    std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
+    std::string margin = "\n" + std::string(indentation, ' ');
+    std::string result;
+    result.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n')
+            result += margin;
+        else
+            result += c;
+    }
+    return result;
+}
+
+// Where the records of a writer or reader go. One whose participant discovery has not reported
+// (yet) goes under the host its key's first four bytes name.
+ParticipantGroup &group_of(HostMap &hosts, std::map<std::string, std::string> &host_of,
                            const DDS_EntityKey_t &endpoint_key) {
     DDS_EntityKey_t key = participant_key_of(&endpoint_key);
     std::string key_text = entity_key_text(key);
@@ -39,67 +83,71 @@ ParticipantEntry &entry_of(HostMap &hosts, std::map<std::string, std::string> &h
     char host[16];
     snprintf(host, sizeof host, "%d.%d.%d.%d", key.value[0], key.value[1], key.value[2], key.value[3]);
     host_of[key_text] = host;
-    ParticipantEntry &entry = hosts[host][key_text];
-    entry.participant = {{"key", key_text}, {"discovered", false}};
-    return entry;
+    return hosts[host][key_text];
 }
 
-// The entry's JSON is moved out, not copied: a large domain's document is tens of megabytes.
-json participant_json(ParticipantEntry &&entry) {
-    json participant = std::move(entry.participant);
-    json &writers = participant["writers"] = json::array();
-    for (auto &writer : entry.writers) writers.push_back(std::move(writer.second));
-    json &readers = participant["readers"] = json::array();
-    for (auto &reader : entry.readers) readers.push_back(std::move(reader.second));
-    return participant;
-}
-
-json hosts_json(const orrery_monitor &monitor) {
+HostMap group_records(const orrery_monitor &monitor) {
     HostMap hosts;
     std::map<std::string, std::string> host_of;  // participant key -> host
     monitor.participants.walk([&](const DomainParticipantInfo *participant) {
         std::string key = entity_key_text(*participant->get_entity_key());
         host_of[key] = participant->host_address;
-        hosts[participant->host_address][key].participant = entity_json(*participant);
+        hosts[participant->host_address][key].participant = participant;
     });
     monitor.writers.walk([&](const DataWriterInfo *writer) {
-        entry_of(hosts, host_of, *writer->get_entity_key()).writers[entity_key_text(*writer->get_entity_key())] =
-            entity_json(*writer);
+        group_of(hosts, host_of, *writer->get_entity_key()).writers[entity_key_text(*writer->get_entity_key())] = writer;
     });
     monitor.readers.walk([&](const DataReaderInfo *reader) {
-        entry_of(hosts, host_of, *reader->get_entity_key()).readers[entity_key_text(*reader->get_entity_key())] =
-            entity_json(*reader);
+        group_of(hosts, host_of, *reader->get_entity_key()).readers[entity_key_text(*reader->get_entity_key())] = reader;
     });
-    json list = json::array();
-    for (auto &[address, participants] : hosts) {
-        json host = {{"address", address}, {"participants", json::array()}};
-        for (auto &participant : participants)
-            host["participants"].push_back(participant_json(std::move(participant.second)));
-        list.push_back(std::move(host));
+    return hosts;
+}
+
+json participant_json(const std::string &key, const ParticipantGroup &group) {
+    json participant = group.participant != nullptr ? entity_json(*group.participant)
+                                                    : json{{"key", key}, {"discovered", false}};
+    json &writers = participant["writers"] = json::array();
+    for (const auto &writer : group.writers) writers.push_back(entity_json(*writer.second));
+    json &readers = participant["readers"] = json::array();
+    for (const auto &reader : group.readers) readers.push_back(entity_json(*reader.second));
+    return participant;
+}
+
+// The "hosts" list, at the document's second level of indentation.
+bool write_hosts(BlockWriter &out, const HostMap &hosts) {
+    if (hosts.empty()) return out.append("  \"hosts\": []\n");
+    bool written = out.append("  \"hosts\": [\n");
+    for (auto host = hosts.begin(); written && host != hosts.end(); ++host) {
+        written = out.append("    {\n      \"address\": " + indented_text(host->first, 6) + ",\n      \"participants\": [\n");
+        for (auto group = host->second.begin(); written && group != host->second.end(); ++group) {
+            bool last = std::next(group) == host->second.end();
+            written = out.append("        " + indented_text(participant_json(group->first, group->second), 8) +
+                                 (last ? "\n" : ",\n"));
+        }
+        written = written && out.append(std::next(host) == hosts.end() ? "      ]\n    }\n" : "      ]\n    },\n");
     }
-    return list;
+    return written && out.append("  ]\n");
 }
 
 }  // namespace
 
-json snapshot_document(const orrery_monitor &monitor, int32_t domain_id, std::chrono::system_clock::time_point time) {
-    return {{"version", SNAPSHOT_FORMAT_VERSION},
-            {"domain_id", domain_id},
-            {"time", utc_text(time)},
-            {"findings", findings_summary_json(monitor)},
-            {"hosts", hosts_json(monitor)}};
+bool snapshot_stream(const orrery_monitor &monitor, int32_t domain_id, std::chrono::system_clock::time_point time,
+                     const SnapshotSink &sink) {
+    BlockWriter out(sink);
+    bool written = out.append("{\n  \"version\": " + std::to_string(SNAPSHOT_FORMAT_VERSION) +
+                              ",\n  \"domain_id\": " + std::to_string(domain_id) + ",\n  \"time\": \"" +
+                              utc_text(time) + "\",\n  \"findings\": " +
+                              indented_text(findings_summary_json(monitor), 2) + ",\n");
+    written = written && write_hosts(out, group_records(monitor)) && out.append("}\n");
+    return written && out.flush();
 }
 
-bool snapshot_has_findings(const json &document) {
-    for (const json &host : document.at("hosts"))
-        for (const json &participant : host.at("participants"))
-            for (const char *list : {"writers", "readers"})
-                for (const json &endpoint : participant.at(list))
-                    if (endpoint.at("incompatible_qos") == true || endpoint.at("inconsistent_topic") == true)
-                        return true;
-    return false;
-}
-
-std::string snapshot_text(const json &document) {
-    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+bool snapshot_has_findings(const orrery_monitor &monitor) {
+    bool found = false;
+    auto flagged = [&](const auto *endpoint) {
+        found = found || endpoint->incompatible_qos || endpoint->inconsistent_topic;
+    };
+    monitor.writers.walk(flagged);
+    monitor.readers.walk(flagged);
+    return found;
 }

@@ -35,13 +35,12 @@ bool snapshot_write(int fd, const std::string &where, const std::string &text, s
     return true;
 }
 
-bool snapshot_save(const std::string &path, const std::string &text, std::string *error) {
-    int fd = snapshot_open(path, error);
-    if (fd < 0) return false;
-    bool written = snapshot_write(fd, path, text, error);
-    if (close(fd) != 0 && written) {
-        *error = failure(path, errno);
-        written = false;
-    }
-    return written;
+SnapshotSink snapshot_sink(int fd, const std::string &where, std::string *error) {
+    return [fd, where, error](const std::string &piece) { return snapshot_write(fd, where, piece, error); };
+}
+
+bool snapshot_close(int fd, const std::string &where, std::string *error) {
+    if (close(fd) == 0) return true;
+    *error = failure(where, errno);
+    return false;
 }

@@ -56,12 +56,14 @@ bool snapshot_export_to(const std::string &path, std::chrono::system_clock::time
         *error = "Cannot export a snapshot: the monitor is not running";
         return false;
     }
-    nlohmann::ordered_json document;
+    int fd = snapshot_open(path, error);
+    if (fd < 0) return false;
+    bool written;
     {
         RecordLock lock;
-        document = snapshot_document(*monitor, config->domain_id, time);
+        written = snapshot_stream(*monitor, config->domain_id, time, snapshot_sink(fd, path, error));
     }
-    return snapshot_save(path, snapshot_text(document), error);
+    return snapshot_close(fd, path, error) && written;
 }
 
 void snapshot_export_on_clicked(GtkButton *, gpointer window) {

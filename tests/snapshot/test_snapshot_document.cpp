@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "../monitor/monitor_fixture.h"
 #include "snapshot_document.h"
 #include "snapshot_output.h"
@@ -22,9 +24,20 @@ const std::chrono::system_clock::time_point NOON{std::chrono::seconds(1797163200
 
 class SnapshotTest : public MonitorTest {
 protected:
-    json document() {
+    // The snapshot's text, written through a sink that keeps it.
+    std::string text() {
+        std::string text;
         std::lock_guard<std::mutex> lock(monitor()->lock);
-        return snapshot_document(*monitor(), 7, NOON);
+        EXPECT_TRUE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &piece) {
+            text += piece;
+            return true;
+        }));
+        return text;
+    }
+    json document() { return json::parse(text()); }
+    bool has_findings() {
+        std::lock_guard<std::mutex> lock(monitor()->lock);
+        return snapshot_has_findings(*monitor());
     }
     // The JSON of the writer or reader with this key, wherever it sits in the hosts.
     static json endpoint(const json &document, const DDS_EntityKey_t &key, const char *list) {
@@ -100,7 +113,7 @@ TEST_F(SnapshotTest, OneDescribedWriterIsWrittenFieldByFieldFromItsRecord) {
     const json &host = snapshot.at("hosts").at(0);
     EXPECT_EQ(host.at("address"), "10.10.10.10");
     EXPECT_EQ(host.at("participants").at(0).at("name"), participant(participant_key)->name);
-    EXPECT_FALSE(snapshot_has_findings(snapshot));
+    EXPECT_FALSE(has_findings());
 }
 
 TEST_F(SnapshotTest, WhatDiscoveryAloneGivesLeavesTheRestAbsentNotZero) {
@@ -169,39 +182,52 @@ TEST_F(SnapshotTest, FindingsNameEachRuleAndTheOtherEndpointAndTheSummaryListsEa
                        {"type", "U"},
                        {"endpoints", {entity_key_text(writer_key(3, 1)), entity_key_text(reader_key(4, 1))}}}})}};
     EXPECT_EQ(snapshot.at("findings"), expected_summary);
-    EXPECT_TRUE(snapshot_has_findings(snapshot));
+    EXPECT_TRUE(has_findings());
 }
 
 TEST_F(SnapshotTest, BytesThatAreNotUtf8AreReplacedInTheText) {
     dds_PublicationBuiltinTopicData sample = publication("bad\xff\xfe", "T");
     inject_writer(writer_key(5, 1), sample);
     flush();
-    std::string text = snapshot_text(document());
-    EXPECT_NE(text.find("\"bad\xef\xbf\xbd\xef\xbf\xbd\""), std::string::npos) << text;
-    EXPECT_EQ(json::parse(text).at("domain_id"), 7);
+    std::string snapshot = text();
+    EXPECT_NE(snapshot.find("\"bad\xef\xbf\xbd\xef\xbf\xbd\""), std::string::npos) << snapshot;
+    EXPECT_EQ(json::parse(snapshot).at("domain_id"), 7);
 }
 
 TEST(SnapshotOutput, WritesTheFileOrADescriptorOrSaysWhyNot) {
     test_support::TempDir dir;
     std::string error;
     std::string file = dir.write("domain.json", "an older, longer snapshot\n");
-    ASSERT_TRUE(snapshot_save(file, "{}\n", &error)) << error;
+    int fd = snapshot_open(file, &error);
+    ASSERT_GE(fd, 0) << error;
+    SnapshotSink sink = snapshot_sink(fd, file, &error);
+    ASSERT_TRUE(sink("{") && sink("}\n")) << error;
+    ASSERT_TRUE(snapshot_close(fd, file, &error)) << error;
     EXPECT_EQ(test_support::read_file(file), "{}\n");
 
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    ASSERT_TRUE(snapshot_write(pipe_ends[1], "standard output", "[1]\n", &error)) << error;
-    close(pipe_ends[1]);
-    char read_back[8] = {};
-    EXPECT_EQ(read(pipe_ends[0], read_back, sizeof read_back), 4);
-    EXPECT_STREQ(read_back, "[1]\n");
     EXPECT_FALSE(snapshot_write(pipe_ends[0], "standard output", "[1]\n", &error)) << "a read end";
     EXPECT_EQ(error, "Cannot write the snapshot to standard output: Bad file descriptor");
     close(pipe_ends[0]);
+    close(pipe_ends[1]);
 
     std::string missing = dir.path() + "/no/such/folder/domain.json";
-    EXPECT_FALSE(snapshot_save(missing, "{}\n", &error));
+    EXPECT_EQ(snapshot_open(missing, &error), -1);
     EXPECT_EQ(error, "Cannot write the snapshot to " + missing + ": No such file or directory");
+}
+
+TEST_F(SnapshotTest, AnEmptyDomainAndAStoppedSinkGiveAValidDocumentAndFalse) {
+    json empty = document();
+    EXPECT_EQ(empty.at("hosts"), json::array());
+    EXPECT_EQ(empty.at("findings").at("incompatible_qos"), json::array());
+
+    inject_participant(make_key(0x0c), "name=p;");
+    flush();
+    std::lock_guard<std::mutex> lock(monitor()->lock);
+    int calls = 0;
+    EXPECT_FALSE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &) { return ++calls > 1; }));
+    EXPECT_EQ(calls, 1) << "no piece after the sink failed";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "../monitor/monitor_fixture.h"
 #include "snapshot_document.h"
 #include "snapshot_export.h"
@@ -41,9 +43,16 @@ protected:
         settle();
     }
 
+    // What the snapshot library writes for the picture now.
     json library_document() {
+        std::string text;
         std::lock_guard<std::mutex> lock(orrery_monitor_get_instance()->lock);
-        return snapshot_document(*orrery_monitor_get_instance(), 7, std::chrono::system_clock::now());
+        snapshot_stream(*orrery_monitor_get_instance(), 7, std::chrono::system_clock::now(),
+                        [&](const std::string &piece) {
+                            text += piece;
+                            return true;
+                        });
+        return json::parse(text);
     }
 
     std::string answer_;
@@ -94,7 +103,7 @@ TEST_F(Export, TheButtonSavesTheDocumentTheSnapshotLibraryWritesForThePicture) {
     ASSERT_TRUE(exported.contains("time"));
     exported["time"] = expected["time"];  // taken a moment apart
     EXPECT_EQ(exported, expected);
-    EXPECT_TRUE(snapshot_has_findings(exported));
+    EXPECT_EQ(exported.at("findings").at("incompatible_qos").size(), 1u);
 }
 
 TEST_F(Export, CtrlSOpensTheSameDialogAndCancellingWritesNothing) {
