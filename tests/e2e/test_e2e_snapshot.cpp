@@ -1,7 +1,7 @@
 // The headless snapshot end to end: the real executable with DISPLAY unset, on a domain of the
-// test's own over loopback. The demo domain gives exit status 1 and exactly its three clashes;
-// ddsperf alone gives 0 and every one of its entities; what keeps it from running gives 2 and
-// the reason on standard error, with nothing on standard output.
+// test's own over loopback. The demo domain gives exit status 1 and exactly its three clashes on
+// standard output; ddsperf alone gives 0 and every one of its entities in a file; what keeps it
+// from running gives 2 and the reason on standard error, with nothing on standard output.
 #include <map>
 #include <set>
 #include <string>
@@ -91,9 +91,11 @@ TEST_F(SnapshotRunTest, DdsperfAloneGivesStatus0AndEveryOneOfItsWritersAndReader
     std::vector<ProbeEntity> ddsperf;
     ASSERT_TRUE(start_ddsperf_seen_by_probe(&ddsperf)) << "the probe did not see both ddsperf processes";
 
-    Run run = run_snapshot(monitor_file(), "--settle=2");
+    const std::string file = dir.path() + "/domain.json";
+    Run run = run_snapshot(monitor_file(), "--settle=2 --snapshot=" + file);
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
-    json document = json::parse(run.standard_output);
+    EXPECT_EQ(run.standard_output, "") << "the document goes to the file alone";
+    json document = json::parse(test_support::read_file(file));
     std::map<std::string, std::string> owner = owners(document);
     std::set<std::string> participants;
     for (const json &participant : document.at("hosts").at(0).at("participants"))
