@@ -1,4 +1,4 @@
-// The QoS of a record as JSON: one object per policy, named as in the DDS specification's IDL.
+// The QoS of a record as JSON: one object per policy, named as in the DDS standard's IDL.
 // Policies that discovery does not carry are left out until the entity's description arrived.
 #pragma once
 
