@@ -3,13 +3,17 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 const char SUMMARY[] =
     "Without options, opens a window on the configured DDS domain. With --snapshot, runs without a\n"
     "window: waits until discovery settles, writes the domain as JSON and exits with 0 (no finding),\n"
-    "1 (an incompatible QoS or an inconsistent topic) or 2 (it could not run).";
+    "1 (an incompatible QoS or an inconsistent topic) or 2 (it could not run). With --web, serves the\n"
+    "window to a web browser instead of the display.";
+
+const int DEFAULT_WEB_PORT = 8080;
 
 // Where GLib writes what it parses.
 struct ParsedValues {
@@ -17,8 +21,28 @@ struct ParsedValues {
     gchar *snapshot = nullptr;
     gdouble settle = 3;
     gdouble timeout = 30;
-    ~ParsedValues() { g_free(snapshot); }
+    gint web_port = 0;
+    gchar *web_address = nullptr;
+    bool web_port_valid = true;
+    ~ParsedValues() {
+        g_free(snapshot);
+        g_free(web_address);
+    }
 };
+
+// --web takes its port optionally (--web=PORT); GLib hands such an option to a callback only.
+gboolean parse_web_port(const gchar *, const gchar *value, gpointer data, GError **) {
+    ParsedValues *values = static_cast<ParsedValues *>(data);
+    if (value == nullptr) {
+        values->web_port = DEFAULT_WEB_PORT;
+        return TRUE;
+    }
+    char *end = nullptr;
+    long port = strtol(value, &end, 10);
+    values->web_port_valid = *value != '\0' && *end == '\0' && port >= 1 && port <= 65535;
+    values->web_port = values->web_port_valid ? static_cast<gint>(port) : DEFAULT_WEB_PORT;
+    return TRUE;
+}
 
 GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
     const GOptionEntry entries[] = {
@@ -29,10 +53,20 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
          "With --snapshot: discovery has settled after SECONDS without a new entity (default 3)", "SECONDS"},
         {"timeout", 0, 0, G_OPTION_ARG_DOUBLE, &values->timeout,
          "With --snapshot: write the snapshot after SECONDS at most (default 30)", "SECONDS"},
+        {"web", 0, G_OPTION_FLAG_OPTIONAL_ARG, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(parse_web_port),
+         "Serve the window to a web browser at http://127.0.0.1:PORT/ (default 8080) through a broadwayd of its "
+         "own, instead of the display",
+         "PORT"},
+        {"web-address", 0, 0, G_OPTION_ARG_STRING, &values->web_address,
+         "With --web: bind the page to ADDRESS instead of 127.0.0.1. The page has no password: anyone who "
+         "reaches ADDRESS sees and works the window (prefer an ssh tunnel)",
+         "ADDRESS"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext *context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
-    g_option_context_add_main_entries(context, entries, nullptr);
+    GOptionGroup *main_group = g_option_group_new(nullptr, nullptr, nullptr, values, nullptr);
+    g_option_group_add_entries(main_group, entries);
+    g_option_context_set_main_group(context, main_group);
     if (with_gtk) g_option_context_add_group(context, gtk_get_option_group(FALSE));
     g_option_context_set_help_enabled(context, strict);
     g_option_context_set_ignore_unknown_options(context, !strict);
@@ -64,6 +98,17 @@ bool check_seconds(const char *name, double seconds, std::string *error) {
     return false;
 }
 
+// The web options go with the window only, and the address must be one broadwayd can bind.
+bool check_web(const ParsedValues &values, bool headless, std::string *error) {
+    if (!values.web_port_valid) *error = "--web needs a port number from 1 to 65535";
+    else if (headless && values.web_port != 0) *error = "--web serves the window: it cannot go with --snapshot";
+    else if (values.web_address != nullptr && values.web_port == 0) *error = "--web-address needs --web";
+    else if (values.web_address != nullptr && !g_hostname_is_ip_address(values.web_address))
+        *error = "--web-address needs an IPv4 or IPv6 address";
+    else return true;
+    return false;
+}
+
 }  // namespace
 
 // A first, lenient pass finds the launch mode without touching GTK; the second checks the whole
@@ -76,10 +121,13 @@ bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::st
     if (!parse_pass(argc, argv, &values, !headless, true, error)) return false;
     if (!check_seconds("settle", values.settle, error) || !check_seconds("timeout", values.timeout, error))
         return false;
+    if (!check_web(values, headless, error)) return false;
     options->show_version = values.version;
     options->snapshot_path = values.snapshot != nullptr ? values.snapshot : "";
     options->settle_sec = values.settle;
     options->timeout_sec = values.timeout;
+    options->web_port = values.web_port;
+    if (values.web_address != nullptr) options->web_address = values.web_address;
     if (headless && options->snapshot_path.empty()) {
         *error = "--snapshot needs a file name, or - for standard output";
         return false;

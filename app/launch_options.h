@@ -1,5 +1,5 @@
 // The command line, parsed with GLib's option parser: --help and --version, the headless
-// snapshot's options, and (for the window) GTK's own options.
+// snapshot's options, and (for the window) --web and GTK's own options.
 #pragma once
 
 #include <string>
@@ -9,6 +9,8 @@ struct LaunchOptions {
     std::string snapshot_path;  // empty: open the window; "-": standard output
     double settle_sec = 3;
     double timeout_sec = 30;
+    int web_port = 0;  // 0: the window on the display; else served to a browser on this port
+    std::string web_address = "127.0.0.1";
 };
 
 // Fills options from the command line; false with *error set when it is not valid. --help

@@ -10,6 +10,7 @@
 #include <norvadds/dds.h>
 #include <norvadds/file_utils.h>
 
+#include "entity_tree.h"
 #include "headless_snapshot.h"
 #include "launch_options.h"
 #include "orrery_config.h"
@@ -21,6 +22,7 @@
 #endif
 #include "ui.h"
 #include "ui_adaptor.h"
+#include "web_display.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ class CloseWindowOnStopSignals {
 public:
     CloseWindowOnStopSignals()
         : sources_{g_unix_signal_add(SIGINT, close_window, nullptr),
-                   g_unix_signal_add(SIGTERM, close_window, nullptr)} {}
+                   g_unix_signal_add(SIGTERM, close_window, nullptr),
+                   g_unix_signal_add(SIGUSR1, log_row_areas, nullptr)} {}
     ~CloseWindowOnStopSignals() {
         for (guint source : sources_) g_source_remove(source);
     }
@@ -49,15 +52,21 @@ private:
         gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(UI::get_instance()->builder, "window")));
         return G_SOURCE_CONTINUE;
     }
-    guint sources_[2];
+    // SIGUSR1 logs where each row of the entity tree is on the screen (for driving the window
+    // from outside, as the browser test does).
+    static gboolean log_row_areas(gpointer) {
+        UI::get_instance()->entity_tree->log_row_areas();
+        return G_SOURCE_CONTINUE;
+    }
+    guint sources_[3];
 };
 
 // The monitor first, so that the domain is discovered while GTK starts and the window is built
 // (its changes wait in the window's queue until the main loop runs); the main loop runs until
 // the window closes. The window goes before the monitor: events still queued for it are never
 // run. The stop signals are handled from before the monitor's participant exists until the main
-// loop ends.
-void run_window() {
+// loop ends. A window in a browser page fills the page (Broadway has no window manager).
+void run_window(bool fill_page) {
     CloseWindowOnStopSignals stop_signals;
     orrery_monitor_listener listener;
     ui_adaptor_get_default_listener(&listener);
@@ -77,6 +86,7 @@ void run_window() {
 #ifdef VODAZADA_BENCH_PROBE
     bench_probe_attach(ui->builder);
 #endif
+    if (fill_page) gtk_window_maximize(GTK_WINDOW(gtk_builder_get_object(ui->builder, "window")));
     ui_adaptor_start_sweeping(ORRERY_CONFIG.load()->retention_seconds);
     ui->start();
     delete ui;
@@ -126,7 +136,17 @@ int orrery_main(int argc, char **argv) {
     }
     orrery_export_dds_config();
     if (!options.snapshot_path.empty()) return run_headless_snapshot(options);
-    if (orrery_start_shell()) run_window();
+    WebDisplay web_display;
+    if (options.web_port != 0) {
+        std::string url = web_display.start(options.web_address, options.web_port, &error);
+        if (url.empty()) {
+            fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+            return EXIT_CANNOT_RUN;
+        }
+        printf("The window is served at %s: open it in a web browser.\n", url.c_str());
+        fflush(stdout);
+    }
+    if (orrery_start_shell()) run_window(options.web_port != 0);
     orrery_teardown();
     return EXIT_SUCCESS;
 }

@@ -549,3 +549,30 @@ void EntityTree::set_show_disposed(bool show) {
     filter.show_disposed = show;
     update_visible();
 }
+
+// --- Row areas ------------------------------------------------------------------------------
+
+void EntityTree::log_row_areas() const {
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(gtk_tree_view_get_bin_window(tree_view), &origin_x, &origin_y);
+    for (const auto &record_row : record_rows) {
+        GtkTreeIter row = record_row.second, participant_row;
+        GtkTreePath *path = view_path_of(&row);
+        if (path == nullptr) continue;
+        GdkRectangle area{};
+        gtk_tree_view_get_cell_area(tree_view, path, name_columns[0], &area);
+        gtk_tree_path_free(path);
+        if (area.height == 0 || !gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &participant_row, &row) ||
+            gtk_tree_store_iter_depth(tree_store, &row) != 2)
+            continue;
+        gchar *participant = nullptr, *entity = nullptr, *topic = nullptr, *status = nullptr, *key = nullptr;
+        gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &participant_row, COL_ENTITY, &participant, -1);
+        gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &row, COL_ENTITY, &entity, COL_TOPIC, &topic, COL_STATUS,
+                           &status, COL_ENTITY_ID, &key, -1);
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_INFO,
+                         "EntityTree Row area x=%d y=%d width=%d height=%d: %s | %s | %s | %s | %s",
+                         origin_x + area.x, origin_y + area.y, area.width, area.height, participant, entity,
+                         topic != nullptr ? topic : "", status != nullptr ? status : "", key);
+        for (gchar *text : {participant, entity, topic, status, key}) g_free(text);
+    }
+}

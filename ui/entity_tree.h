@@ -65,6 +65,11 @@ public:
     // Connects handler to the view's "cursor-changed" signal.
     void set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), void *data);
 
+    // Logs (info level) the screen rectangle of the Entity cell of each writer and reader row the
+    // view lays out, with the row's participant, entity, topic, status and key: where to click
+    // to select it from outside the program.
+    void log_row_areas() const;
+
     // What the check buttons do, once the main loop is idle after they were toggled.
     void set_show_builtin(bool show);
     void set_show_entity_id(bool show);

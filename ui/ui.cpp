@@ -151,6 +151,7 @@ void UI::start() { gtk_main(); }
 template <typename Record>
 void UI::show_target(Record *record) {
     if (record == target) return;
+    UI_LOG(ORRERY_LOG_DEBUG, "UI Show %s", entity_key_text(*record->get_entity_key()).c_str());
     qos_tree->set_target(record);
     detail_info->set_target(record);
     target = record;

@@ -48,6 +48,28 @@ TEST(LaunchOptions, EachOptionSetsItsValueAndTheRestKeepTheirDefaults) {
     }
 }
 
+TEST(LaunchOptions, WebTakesAnOptionalPortAndAnAddressThatDefaultsToLoopback) {
+    struct WebCase {
+        std::vector<std::string> args;
+        int port;
+        std::string address;
+    };
+    const WebCase cases[] = {
+        {{}, 0, "127.0.0.1"},
+        {{"--web"}, 8080, "127.0.0.1"},
+        {{"--web=9000"}, 9000, "127.0.0.1"},
+        {{"--web=65535", "--web-address", "0.0.0.0"}, 65535, "0.0.0.0"},
+        {{"--web-address=::1", "--web"}, 8080, "::1"},
+    };
+    for (const WebCase &c : cases) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.web_port, c.port);
+        EXPECT_EQ(options.web_address, c.address);
+    }
+}
+
 TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
     const InvalidCase cases[] = {
         {{"--bogus"}, "Unknown option --bogus"},
@@ -56,6 +78,13 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--snapshot=-", "--settle=-1"}, "--settle needs a number of seconds, 0 or more"},
         {{"--snapshot=-", "--timeout=nan"}, "--timeout needs a number of seconds, 0 or more"},
         {{"--snapshot=-", "--display=:5"}, "Unknown option --display=:5"},
+        {{"--web=0"}, "--web needs a port number from 1 to 65535"},
+        {{"--web=65536"}, "--web needs a port number from 1 to 65535"},
+        {{"--web=80x"}, "--web needs a port number from 1 to 65535"},
+        {{"--web="}, "--web needs a port number from 1 to 65535"},
+        {{"--web", "--snapshot=-"}, "--web serves the window: it cannot go with --snapshot"},
+        {{"--web-address=0.0.0.0"}, "--web-address needs --web"},
+        {{"--web", "--web-address=robot.local"}, "--web-address needs an IPv4 or IPv6 address"},
     };
     for (const InvalidCase &c : cases) {
         LaunchOptions options;

@@ -1,8 +1,10 @@
 #include "cyclone_fixture.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +166,18 @@ bool complete(const std::vector<ProbeEntity> &entities, size_t count) {
         kinds_per_participant.insert(prefix + entity.kind);
     }
     return participants == count && kinds_per_participant.size() == 3 * count;
+}
+
+int free_tcp_port() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 CycloneMonitorTest::CycloneMonitorTest() : domain_id(domain_of_this_process()) {}

@@ -36,6 +36,7 @@ public:
     void signal(int signal_number);
     // Waits for the process to end; returns its wait status.
     int wait();
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -59,6 +60,9 @@ DDS_EntityKey_t monitor_key(const ProbeEntity &entity);
 std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const std::string &process_name);
 // A participant plus at least one writer and one reader of each of count processes.
 bool complete(const std::vector<ProbeEntity> &entities, size_t count);
+
+// A TCP port of 127.0.0.1 that nobody listens on now (the kernel's pick for port 0).
+int free_tcp_port();
 
 // Polls condition every 50 ms until it holds or the deadline passes.
 bool wait_until(const std::function<bool()> &condition,
