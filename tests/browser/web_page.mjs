@@ -9,8 +9,12 @@ import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const [url, monitorPid, logPath, screenshotPath] = process.argv.slice(2);
-const VIEWPORT = { width: 1280, height: 900 };
+const VIEWPORT = { width: 1280, height: 960 };
+const DEADLINE_MS = 50000;  // the whole run: a page that stops answering fails, never hangs
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let lastStep = 'start';
+const step = (name) => { lastStep = name; };
 
 function fail(message) {
   console.error(`FAILED: ${message}`);
@@ -18,7 +22,8 @@ function fail(message) {
 }
 
 // The pixels of a PNG as 8-bit RGB(A) rows: what chromium's screenshots are.
-function decodePng(png) {
+function decodePng(screenshot) {
+  const png = Buffer.from(screenshot);
   const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
   const channels = { 2: 3, 6: 4 }[png[25]];
   if (png[24] !== 8 || channels === undefined) throw new Error('unexpected PNG format');
@@ -79,16 +84,37 @@ function logSince(offset) {
   return text.subarray(offset).toString('utf8');
 }
 
-// Asks the monitor (SIGUSR1) where each writer and reader row is on the screen.
+// Asks the monitor (SIGUSR1) where the tree's rows in sight are on the screen ({sight}) and
+// each writer and reader row ({rows}, some of them maybe scrolled away).
 async function rowAreas() {
   const offset = logSize();
   process.kill(Number(monitorPid), 'SIGUSR1');
   await sleep(300);
-  const pattern = /Row area x=(-?\d+) y=(-?\d+) width=(\d+) height=(\d+): (.*) \| (.*) \| (.*) \| (.*) \| (\S+)/;
-  return logSince(offset).split('\n').map((line) => line.match(pattern)).filter(Boolean).map((m) => ({
+  const pattern = /Row area x=(-?\d+) y=(-?\d+) width=(\d+) height=(\d+): (.*) \| (.*) \| (.*) \| (.*) \| (.*)$/;
+  const lines = logSince(offset).split('\n');
+  const sight = lines.map((line) => line.match(/Rows in sight x=(-?\d+) y=(-?\d+) width=(\d+) height=(\d+)/))
+    .filter(Boolean).map((m) => ({ x: +m[1], y: +m[2], width: +m[3], height: +m[4] }))[0];
+  const rows = lines.map((line) => line.match(pattern)).filter(Boolean).map((m) => ({
     x: +m[1], y: +m[2], width: +m[3], height: +m[4],
     participant: m[5], entity: m[6], topic: m[7], status: m[8], key: m[9],
   }));
+  return { sight, rows: rows.filter((row) => sight && row.y >= sight.y && row.y + row.height <= sight.y + sight.height),
+           all: rows };
+}
+
+// Brings the writer's row in sight as a user would with the keyboard: a click on a row in
+// sight, then the arrow keys, one press per row between them. Its area then.
+async function scrollIntoSight(page) {
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const { rows, all } = await rowAreas();
+    const writer = talkersChatterWriter(rows), away = talkersChatterWriter(all);
+    if (writer || !away || rows.length === 0) return writer;
+    const start = rows.reduce((best, row) => Math.abs(row.y - away.y) < Math.abs(best.y - away.y) ? row : best);
+    await page.mouse.click(start.x + start.width / 2, start.y + start.height / 2);
+    for (let row = 0; row < Math.round(Math.abs(away.y - start.y) / away.height); ++row)
+      await page.keyboard.press(away.y > start.y ? 'ArrowDown' : 'ArrowUp');
+  }
+  return null;
 }
 
 function talkersChatterWriter(rows) {
@@ -105,55 +131,80 @@ async function waitForLog(offset, text, deadlineMs) {
   return null;
 }
 
-function boundingBox(rows) {
-  const left = Math.min(...rows.map((r) => r.x)), top = Math.min(...rows.map((r) => r.y));
-  const right = Math.max(...rows.map((r) => r.x + r.width)), bottom = Math.max(...rows.map((r) => r.y + r.height));
-  return { x: left, y: top, width: right - left, height: bottom - top };
+async function openPage(browser) {
+  const page = await browser.newPage();
+  await page.setViewport(VIEWPORT);
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
 }
 
 async function main() {
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
+    protocolTimeout: 20000,
     args: ['--no-sandbox', '--disable-gpu', `--window-size=${VIEWPORT.width},${VIEWPORT.height}`],
   });
   try {
-    const page = await browser.newPage();
-    await page.setViewport(VIEWPORT);
+    // A first page until the demo domain is discovered (the window has the page's size only
+    // while a page shows it), so that the page timed next has the full window to show.
+    step('first page');
+    const early = await openPage(browser);
+    let writer;
+    for (const start = Date.now(); !writer && Date.now() - start < 30000;) writer = talkersChatterWriter((await rowAreas()).all);
+    if (!writer) return fail('the monitor never listed the talker\'s Incompatible QoS chatter writer');
+    await early.close();
+
+    step('timed page');
     const opened = Date.now();
-    await page.goto(url, { waitUntil: 'load' });
-    const drawnMs = await waitUntilDrawn(page, 20000);
-    if (drawnMs === null) return fail('the window was never drawn in the page');
+    const page = await openPage(browser);
+    if ((await waitUntilDrawn(page, 20000)) === null) return fail('the window was never drawn in the page');
     console.log(`figure: the window drawn ${Date.now() - opened} ms after opening the page (target 2000 ms)`);
 
-    let writer;
-    for (const start = Date.now(); !writer && Date.now() - start < 20000;) writer = talkersChatterWriter(await rowAreas());
-    if (!writer) return fail('the monitor never listed the talker\'s Incompatible QoS chatter writer');
-    const rows = await rowAreas();
-    const tree = boundingBox(rows);
-    const shot = decodePng(await page.screenshot());
-    const treeColours = coloursIn(shot, tree);
+    // Where the rows are now that the window fills the page.
+    const tree = (await rowAreas()).sight;
+    step('scroll');
+    writer = await scrollIntoSight(page);
+    if (!writer) return fail('the talker\'s chatter writer\'s row never came in sight');
+    const treeColours = coloursIn(decodePng(await page.screenshot()), tree);
     console.log(`tree region ${JSON.stringify(tree)}: ${treeColours} colours`);
     if (treeColours < DRAWN_COLOURS) return fail('the entity tree\'s region of the page is blank');
 
+    // Another row selected first: the keys that scrolled may have put the cursor on the writer.
+    step('other row');
+    const other = (await rowAreas()).rows.find((row) => row.key !== writer.key);
+    if (other) await page.mouse.click(other.x + other.width / 2, other.y + other.height / 2);
+    await sleep(300);
     const offset = logSize();
+    step('click');
     const clicked = Date.now();
     await page.mouse.click(writer.x + writer.width / 2, writer.y + writer.height / 2);
-    const reflectedMs = await waitForLog(offset, `UI Show ${writer.key}`, 5000);
+    const reflectedMs = await waitForLog(offset, `UI Show ${writer.key}\n`, 5000);
     if (reflectedMs === null) return fail(`the detail panel never showed the clicked writer ${writer.key}`);
     console.log(`figure: a click reflected by the monitor ${Date.now() - clicked} ms after it (target 200 ms)`);
     await sleep(500);
     await page.screenshot({ path: screenshotPath });
 
-    const second = await browser.newPage();
-    await second.setViewport(VIEWPORT);
-    await second.goto(url, { waitUntil: 'load' });
+    // Broadway serves one page at a time: the newest takes the window over, and the older one
+    // is told so (a dialog, dismissed here); the monitor goes on unharmed.
+    step('second tab');
+    const dialogs = [];
+    page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
+    const second = await openPage(browser);
     if ((await waitUntilDrawn(second, 10000)) === null) return fail('a second tab never showed the window');
-    const again = talkersChatterWriter(await rowAreas());
-    if (!again) return fail('the monitor lost the writer\'s row once a second tab opened');
+    if (!talkersChatterWriter((await rowAreas()).all)) return fail('the monitor lost the writer\'s row once a second tab opened');
+    await sleep(500);
+    console.log(`the first tab after the second opened: ${JSON.stringify(dialogs)}`);
+    await second.close();
+    const third = await openPage(browser);
+    if ((await waitUntilDrawn(third, 10000)) === null) return fail('a page opened after a tab closed never showed the window');
   } finally {
     await browser.close();
   }
 }
 
-main().catch((error) => fail(error.stack));
+setTimeout(() => {
+  fail(`no result within ${DEADLINE_MS} ms; last step: ${lastStep}`);
+  process.exit();
+}, DEADLINE_MS).unref();
+main().catch((error) => fail(`${error.stack}; last step: ${lastStep}`));
