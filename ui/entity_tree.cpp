@@ -559,8 +559,6 @@ void EntityTree::log_row_areas() const {
     gtk_tree_view_get_visible_rect(tree_view, &in_sight);
     int sight_x = 0, sight_y = 0;
     gtk_tree_view_convert_tree_to_bin_window_coords(tree_view, in_sight.x, in_sight.y, &sight_x, &sight_y);
-    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_INFO, "EntityTree Rows in sight x=%d y=%d width=%d height=%d",
-                     origin_x + sight_x, origin_y + sight_y, in_sight.width, in_sight.height);
     for (const auto &record_row : record_rows) {
         GtkTreeIter row = record_row.second, participant_row;
         GtkTreePath *path = view_path_of(&row);
@@ -581,4 +579,6 @@ void EntityTree::log_row_areas() const {
                          topic != nullptr ? topic : "", status != nullptr ? status : "", key);
         for (gchar *text : {participant, entity, topic, status, key}) g_free(text);
     }
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_INFO, "EntityTree Rows in sight x=%d y=%d width=%d height=%d",
+                     origin_x + sight_x, origin_y + sight_y, in_sight.width, in_sight.height);
 }

@@ -65,9 +65,10 @@ public:
     // Connects handler to the view's "cursor-changed" signal.
     void set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), void *data);
 
-    // Logs (info level) the screen rectangle of the rows in sight, then that of the Entity cell
-    // of each writer and reader row laid out (in sight or scrolled away), with the row's
-    // participant, entity, topic, status and key: where to click to select it from outside.
+    // Logs (info level) the screen rectangle of the Entity cell of each writer and reader row
+    // laid out (in sight or scrolled away), with the row's participant, entity, topic, status
+    // and key, then, last, that of the rows in sight: where to click to select a row from
+    // outside.
     void log_row_areas() const;
 
     // What the check buttons do, once the main loop is idle after they were toggled.

@@ -4,8 +4,10 @@
 // the detail panel shows.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 
 #include <string>
 
@@ -17,10 +19,29 @@ using namespace e2e;
 
 namespace {
 
-class BrowserTest : public CycloneMonitorTest {};
+// The demo domain alone, or beside participants with the monitoring agent (statistics every
+// second each), the load under which the page must stay responsive.
+struct Load {
+    int agents;
+    const char *name;
+};
 
-TEST_F(BrowserTest, TheDemoWindowIsDrawnInThePageAndAClickSelectsTheClickedWriter) {
+void PrintTo(const Load &load, std::ostream *out) { *out << load.name; }
+
+class BrowserTest : public CycloneMonitorTest, public ::testing::WithParamInterface<Load> {};
+
+TEST_P(BrowserTest, TheDemoWindowIsDrawnInThePageAndAClickSelectsTheClickedWriter) {
     if (access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "needs Debian's chromium (scripts/install-deps)";
+    if (GetParam().agents > 0) {
+#ifdef AGENT_PARTICIPANTS_EXE
+        spawn("agents", {AGENT_PARTICIPANTS_EXE, std::to_string(domain_id), std::to_string(GetParam().agents)});
+        ASSERT_TRUE(wait_until([&] {
+            return test_support::read_file(dir.path() + "/agents.out").find("ready") != std::string::npos;
+        }, std::chrono::seconds(60))) << "the agents' participants never got ready";
+#else
+        GTEST_SKIP() << "needs the benchmarks' agent participants (VODAZADA_BENCHMARKS)";
+#endif
+    }
     const std::string log_path = dir.path() + "/monitor.log";
     std::string monitor_file = monitor_yaml::file(monitor_yaml::monitoring_section(),
                                                   monitor_yaml::data_capture_section(),
@@ -39,11 +60,15 @@ TEST_F(BrowserTest, TheDemoWindowIsDrawnInThePageAndAClickSelectsTheClickedWrite
     })) << "the monitor never served its page";
 
     std::filesystem::create_directories(VODAZADA_SCREENSHOT_DIR);
-    const std::string screenshot = std::string(VODAZADA_SCREENSHOT_DIR) + "/web_page.png";
+    const std::string screenshot = std::string(VODAZADA_SCREENSHOT_DIR) + "/web_page_" + GetParam().name + ".png";
     test_support::CommandResult browser = test_support::run_command(
         "node " BROWSER_SCRIPT " " + url + " " + std::to_string(monitor.pid()) + " " + log_path + " " + screenshot);
     std::printf("%s", browser.output.c_str());
     EXPECT_EQ(browser.exit_status, 0) << "the browser script failed (its output is above)";
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, BrowserTest,
+                         ::testing::Values(Load{0, "Demo"}, Load{200, "DemoAnd200Agents"}),
+                         [](const ::testing::TestParamInfo<Load> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -89,7 +89,9 @@ function logSince(offset) {
 async function rowAreas() {
   const offset = logSize();
   process.kill(Number(monitorPid), 'SIGUSR1');
-  await sleep(300);
+  // The line of the rows in sight comes last.
+  for (const start = Date.now(); !logSince(offset).includes('Rows in sight') && Date.now() - start < 5000;)
+    await sleep(20);
   const pattern = /Row area x=(-?\d+) y=(-?\d+) width=(\d+) height=(\d+): (.*) \| (.*) \| (.*) \| (.*) \| (.*)$/;
   const lines = logSince(offset).split('\n');
   const sight = lines.map((line) => line.match(/Rows in sight x=(-?\d+) y=(-?\d+) width=(\d+) height=(\d+)/))
@@ -113,6 +115,27 @@ async function scrollIntoSight(page) {
     await page.mouse.click(start.x + start.width / 2, start.y + start.height / 2);
     for (let row = 0; row < Math.round(Math.abs(away.y - start.y) / away.height); ++row)
       await page.keyboard.press(away.y > start.y ? 'ArrowDown' : 'ArrowUp');
+  }
+  return null;
+}
+
+// The writer's row in sight, not under the cursor, and staying put (the tree scrolls to its
+// cursor a moment after it moves): another row is selected first, the one nearest the middle
+// of the rows in sight, which needs no scrolling.
+async function writerAtRest(page) {
+  for (let round = 0; round < 3; ++round) {
+    if (!(await scrollIntoSight(page))) continue;
+    const { sight, rows } = await rowAreas();
+    const middle = sight.y + sight.height / 2;
+    const others = rows.filter((row) => !talkersChatterWriter([row]));
+    if (others.length === 0) continue;
+    const other = others.reduce((best, row) => Math.abs(row.y - middle) < Math.abs(best.y - middle) ? row : best);
+    await page.mouse.click(other.x + other.width / 2, other.y + other.height / 2);
+    for (let attempt = 0, last; attempt < 8; ++attempt) {
+      const now = talkersChatterWriter((await rowAreas()).rows);
+      if (now && last && now.y === last.y) return now;
+      last = now;
+    }
   }
   return null;
 }
@@ -150,9 +173,16 @@ async function main() {
     // while a page shows it), so that the page timed next has the full window to show.
     step('first page');
     const early = await openPage(browser);
-    let writer;
-    for (const start = Date.now(); !writer && Date.now() - start < 30000;) writer = talkersChatterWriter((await rowAreas()).all);
-    if (!writer) return fail('the monitor never listed the talker\'s Incompatible QoS chatter writer');
+    // Settled once the writer is listed and the number of rows stays the same for a while.
+    let writer, settled = false;
+    for (let start = Date.now(), count = -1; !settled && Date.now() - start < 40000;) {
+      const { all } = await rowAreas();
+      writer = talkersChatterWriter(all);
+      settled = writer !== undefined && all.length === count;
+      count = all.length;
+      if (!settled) await sleep(700);
+    }
+    if (!settled) return fail('the monitor never listed the talker\'s Incompatible QoS chatter writer, or its rows never settled');
     await early.close();
 
     step('timed page');
@@ -164,23 +194,17 @@ async function main() {
     // Where the rows are now that the window fills the page.
     const tree = (await rowAreas()).sight;
     step('scroll');
-    writer = await scrollIntoSight(page);
-    if (!writer) return fail('the talker\'s chatter writer\'s row never came in sight');
-    const treeColours = coloursIn(decodePng(await page.screenshot()), tree);
-    console.log(`tree region ${JSON.stringify(tree)}: ${treeColours} colours`);
-    if (treeColours < DRAWN_COLOURS) return fail('the entity tree\'s region of the page is blank');
-
-    // Another row selected first: the keys that scrolled may have put the cursor on the writer.
-    step('other row');
-    const other = (await rowAreas()).rows.find((row) => row.key !== writer.key);
-    if (other) await page.mouse.click(other.x + other.width / 2, other.y + other.height / 2);
-    await sleep(300);
+    writer = await writerAtRest(page);
+    if (!writer) return fail('the talker\'s chatter writer\'s row never stayed in sight');
     const offset = logSize();
     step('click');
     const clicked = Date.now();
     await page.mouse.click(writer.x + writer.width / 2, writer.y + writer.height / 2);
     const reflectedMs = await waitForLog(offset, `UI Show ${writer.key}\n`, 5000);
-    if (reflectedMs === null) return fail(`the detail panel never showed the clicked writer ${writer.key}`);
+    if (reflectedMs === null) {
+      await page.screenshot({ path: screenshotPath });
+      return fail(`the detail panel never showed the clicked writer ${JSON.stringify(writer)}`);
+    }
     console.log(`figure: a click reflected by the monitor ${Date.now() - clicked} ms after it (target 200 ms)`);
     await sleep(500);
     await page.screenshot({ path: screenshotPath });
