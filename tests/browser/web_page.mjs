@@ -1,7 +1,8 @@
 // Drives the monitor's --web page in Debian's chromium: waits until the window is drawn, checks
 // that the entity tree's region is not blank, clicks the talker's "Incompatible QoS" chatter
-// writer where the monitor says its row is, and waits until the monitor shows that writer. A
-// second tab then shows the same window. Prints the two timings; exits 1 on a failed check.
+// writer where the monitor says its row is (SIGUSR1 makes it log the rows' areas), and waits
+// until the monitor shows that writer. The window then follows a smaller page, and a second
+// tab shows the same window. Prints the two timings; exits 1 on a failed check.
 //
 //   node web_page.mjs URL MONITOR_PID MONITOR_LOG SCREENSHOT_PNG
 import fs from 'node:fs';
@@ -208,6 +209,13 @@ async function main() {
     console.log(`figure: a click reflected by the monitor ${Date.now() - clicked} ms after it (target 200 ms)`);
     await sleep(500);
     await page.screenshot({ path: screenshotPath });
+
+    // The window follows the page's size.
+    step('resize');
+    await page.setViewport({ width: 1000, height: 760 });
+    let width;
+    for (const start = Date.now(); width !== 1000 && Date.now() - start < 5000;) width = (await rowAreas()).sight?.width;
+    if (width !== 1000) return fail(`the window did not follow the page to 1000 pixels wide: its tree is ${width}`);
 
     // Broadway serves one page at a time: the newest takes the window over, and the older one
     // is told so (a dialog, dismissed here); the monitor goes on unharmed.
