@@ -85,10 +85,16 @@ std::string WebDisplay::start(const std::string &address, int port, std::string 
     g_setenv("XDG_RUNTIME_DIR", runtime_folder_.c_str(), TRUE);
     std::string output;
     if (!launch(address, port, &output)) {
+        size_t ready = output.find(READY_LINE);
+        if (ready != std::string::npos) output.erase(ready, output.find('\n', ready) - ready + 1);
+        while (!output.empty() && output.back() == '\n') output.pop_back();
         *error = "broadwayd could not serve " + page_url(address, port) + ": " +
-                 (output.empty() ? "it said nothing\n" : output);
+                 (output.empty() ? "it said nothing" : output);
         return "";
     }
+    // An abstract socket leaves the folder empty: gone at once, so that nothing is left behind
+    // however the monitor ends. A socket file keeps it until stop().
+    g_rmdir(runtime_folder_.c_str());
     g_setenv("GDK_BACKEND", "broadway", TRUE);
     g_setenv("BROADWAY_DISPLAY", DISPLAY, TRUE);
     output_watch_ = g_unix_fd_add(output_fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
@@ -140,7 +146,7 @@ bool WebDisplay::launch(const std::string &address, int port, std::string *outpu
             waitpid(pid_, nullptr, WNOHANG) == 0)
             return true;
     }
-    if (open) *output += "it did not listen within 10 s\n";
+    if (open) *output += "it did not listen within 10 s";
     stop();
     return false;
 }
