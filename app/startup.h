@@ -17,5 +17,6 @@ bool orrery_start_shell();
 void orrery_teardown();
 
 // Runs the monitor from start-up to teardown as the command line asks: the window (exit status
-// 0 however it ends), --version, or the headless snapshot (see headless_snapshot.h).
+// 0 however it ends; with --web in a browser page, 2 when the page cannot be served),
+// --version, or the headless snapshot (see headless_snapshot.h).
 int orrery_main(int argc, char **argv);

@@ -39,8 +39,11 @@ bool read_some(int fd, int wait_ms, std::string *output) {
 gboolean forward_output(gint fd, GIOCondition, gpointer watch) {
     char buffer[1024];
     ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count > 0 && write(STDERR_FILENO, buffer, static_cast<size_t>(count)) < 0) return G_SOURCE_CONTINUE;
-    if (count > 0 || (count < 0 && errno == EINTR)) return G_SOURCE_CONTINUE;
+    if (count > 0 || (count < 0 && errno == EINTR)) {
+        // A write to our standard error that fails loses that message, nothing more.
+        if (count > 0 && write(STDERR_FILENO, buffer, static_cast<size_t>(count)) < 0) errno = 0;
+        return G_SOURCE_CONTINUE;
+    }
     *static_cast<unsigned *>(watch) = 0;
     return G_SOURCE_REMOVE;
 }
