@@ -1,7 +1,7 @@
 // A fixed ring of the last SLOTS statistics periods of a few series, one slot a period. A value
 // is kept in 12 bits (a small float: three significant digits, finer than a chart's pixel, so
 // that ten minutes of four series fit in under 4 KB); a reserved code marks a gap, a period for
-// which no value came. The ring is filled from the samples' own timestamps, never from a clock,
+// which no value came. The newest values are also kept exactly, to be written out. The ring is filled from the samples' own timestamps, never from a clock,
 // so recorded samples fill it the same way live ones do.
 #pragma once
 
@@ -35,6 +35,7 @@ public:
             for (int64_t gap = 0; gap < skipped; ++gap) push_gap();
         }
         push(values);
+        newest_values_ = values;
         newest_time_ns_ = time_ns;
     }
 
@@ -45,6 +46,7 @@ public:
     // an age the ring does not hold.
     double value(size_t age, size_t series) const {
         if (age >= count_ || series >= Series) return NAN;
+        if (age == 0) return newest_values_[series];
         size_t slot = (newest_ + SLOTS - age) % SLOTS;
         return decode_history_value(code(slot * Series + series));
     }
@@ -86,6 +88,7 @@ private:
     }
 
     std::array<uint8_t, (SLOTS * Series * 3 + 1) / 2> codes_{};
+    Values newest_values_{};
     int64_t newest_time_ns_ = 0;
     uint16_t newest_ = 0;  // slot of the newest values
     uint16_t count_ = 0;

@@ -55,7 +55,8 @@ TEST(HistoryRing, WrapsAroundKeepingTheNewestSlotsInOrder) {
     for (int i = 0; i < 650; ++i) ring.append(i * SECOND, {static_cast<double>(i), static_cast<double>(i % 7)});
     ASSERT_EQ(ring.size(), 600u);
     EXPECT_EQ(ring.newest_time_ns(), 649 * SECOND);
-    EXPECT_NEAR(ring.value(0, 0), 649, 649 * 0.0079);
+    EXPECT_EQ(ring.value(0, 0), 649) << "the newest values are kept exactly";
+    EXPECT_NEAR(ring.value(1, 0), 648, 648 * 0.0079);
     EXPECT_EQ(ring.value(599, 0), 50);
     EXPECT_EQ(ring.value(3, 1), (646 % 7));
     EXPECT_TRUE(std::isnan(ring.value(600, 0)));
@@ -63,6 +64,7 @@ TEST(HistoryRing, WrapsAroundKeepingTheNewestSlotsInOrder) {
     ASSERT_EQ(oldest_first.size(), 600u);
     EXPECT_EQ(oldest_first.front(), 50);
     EXPECT_EQ(oldest_first[77], 127);
+    EXPECT_EQ(oldest_first.back(), 649);
 }
 
 TEST(HistoryRing, LeavesAGapForEveryPeriodWithoutASample) {
