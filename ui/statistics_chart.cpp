@@ -9,11 +9,11 @@
 
 namespace {
 
-const int PLOT_HEIGHT = 72;
+const int PLOT_HEIGHT = 88;
 const int LATEST_WIDTH_CHARS = 16;
 const double PAD = 4;
 const double TICK_GAP = 4;           // between a tick label and the plot
-const double LABEL_SPACING_MIN = 14;  // tick labels closer than this are thinned out
+const double LABEL_SPACING_MIN = 20;  // tick labels closer than this are thinned out
 const int SLOTS_PER_MINUTE = static_cast<int>(60 * 1000000000LL / HistoryRing<1>::PERIOD_NS);
 
 struct Colours {

@@ -143,7 +143,7 @@ void CycloneMonitorTest::start_probe() {
     spawn("probe", {DISCOVERY_PROBE_EXE, std::to_string(domain_id), "600"});
 }
 
-void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
+void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml, const orrery_monitor_listener &listener) {
     std::string monitor_file = monitor_yaml::valid("warn");
     monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
     setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_file).c_str(), 1);
@@ -155,7 +155,6 @@ void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
            1);
     ASSERT_TRUE(orrery_config_init());
     ASSERT_TRUE(orrery_logger_init());
-    orrery_monitor_listener listener = {};
     orrery_monitor_init(&listener);
     monitor_started_ = true;
     ASSERT_NE(orrery_monitor_get_instance(), nullptr);

@@ -3,7 +3,6 @@
 // a disposed entity's charts kept and marked as ended, and no drawing while they are off screen.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "detail_info.h"
@@ -28,53 +27,20 @@ void feed_writer(DataWriterInfo *writer, int from, int to) {
     }
 }
 
-GtkWidget *named_widget(GtkWidget *root, const std::string &name) {
-    if (gtk_widget_get_name(root) == name) return root;
-    if (!GTK_IS_CONTAINER(root)) return nullptr;
-    GList *children = gtk_container_get_children(GTK_CONTAINER(root));
-    GtkWidget *found = nullptr;
-    for (GList *child = children; child != nullptr && found == nullptr; child = child->next)
-        found = named_widget(GTK_WIDGET(child->data), name);
-    g_list_free(children);
-    return found;
-}
-
-// The theme's selection colour, which draws the lines: blue in the default theme.
-bool line_coloured(const unsigned char *pixel) { return pixel[0] + 60 < pixel[2] && pixel[1] + 20 < pixel[2]; }
-
 // Columns of the plot, in [from, to) as fractions of its width, that hold a line pixel.
-int columns_with_a_line(GtkWidget *plot, double from, double to) {
+int plot_columns_with_a_line(GtkWidget *plot, double from, double to) {
     int width = gtk_widget_get_allocated_width(plot), height = gtk_widget_get_allocated_height(plot);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t *cairo = cairo_create(surface);
     cairo_set_source_rgb(cairo, 1, 1, 1);
     cairo_paint(cairo);
     gtk_widget_draw(plot, cairo);
-    cairo_surface_flush(surface);
-    const unsigned char *data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    int columns = 0;
-    for (int x = static_cast<int>(from * width); x < static_cast<int>(to * width); ++x) {
-        bool line = false;
-        for (int y = 0; y < height && !line; ++y) {
-            const unsigned char *bgra = data + y * stride + 4 * x;
-            unsigned char rgb[3] = {bgra[2], bgra[1], bgra[0]};
-            line = line_coloured(rgb);
-        }
-        columns += line;
-    }
     cairo_destroy(cairo);
+    GdkPixbuf *picture = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+    int columns = columns_with_a_line(picture, static_cast<int>(from * width), static_cast<int>(to * width), 0, height);
+    g_object_unref(picture);
     cairo_surface_destroy(surface);
     return columns;
-}
-
-// Lets the window paint its pending frames.
-void paint_frames() {
-    for (int frame = 0; frame < 5; ++frame) {
-        run_until_idle();
-        g_usleep(20000);
-    }
-    run_until_idle();
 }
 
 class StatisticsChartsTest : public WindowTest {
@@ -88,9 +54,7 @@ protected:
         WindowTest::TearDown();
         EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
     }
-    GtkWidget *chart_part(const char *part, int index) {
-        return named_widget(GTK_WIDGET(object("statistics_charts_list")), std::string(part) + std::to_string(index));
-    }
+    GtkWidget *chart_part(const char *part, int index) { return ui_test::chart_part(builder, part, index); }
     std::string latest(int index) { return gtk_label_get_text(GTK_LABEL(chart_part("chart_latest_", index))); }
     // The title above a chart: the first child of the chart's row.
     std::string title(int index) {
@@ -150,15 +114,17 @@ TEST_F(StatisticsChartsTest, GapsStayBlankAndTheSwitchSetsTheTimeAxis) {
     run_until_idle();
     GtkWidget *plot = chart_part("chart_plot_", 0);
 
-    // Five minutes: the older minute in the left fifth, the gap, the newest minute at the right.
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_5")), TRUE);
-    EXPECT_GT(columns_with_a_line(plot, 0.12, 0.2), 0);
-    EXPECT_EQ(columns_with_a_line(plot, 0.3, 0.75), 0) << "a gap is not a line";
-    EXPECT_GT(columns_with_a_line(plot, 0.85, 1.0), 0);
+    // Five minutes, at first: the older minute in the left fifth, the gap, the newest minute at
+    // the right.
+    EXPECT_GT(plot_columns_with_a_line(plot, 0.12, 0.2), 0);
+    EXPECT_EQ(plot_columns_with_a_line(plot, 0.3, 0.75), 0) << "a gap is not a line";
+    EXPECT_GT(plot_columns_with_a_line(plot, 0.85, 1.0), 0);
 
     // One minute: only the newest minute, across the whole width.
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_1")), TRUE);
-    EXPECT_GT(columns_with_a_line(plot, 0.3, 0.75), 0);
+    EXPECT_GT(plot_columns_with_a_line(plot, 0.3, 0.75), 0);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_10")), TRUE);
+    EXPECT_EQ(plot_columns_with_a_line(plot, 0.0, 0.5), 0) << "ten minutes: nothing in the older half";
 }
 
 TEST_F(StatisticsChartsTest, ADisposedEntitysChartsAreKeptAndMarkedAsEnded) {
@@ -170,7 +136,7 @@ TEST_F(StatisticsChartsTest, ADisposedEntitysChartsAreKeptAndMarkedAsEnded) {
     EXPECT_TRUE(panel_shown());
     EXPECT_EQ(title(0), "Samples sent (samples/s) \u2014 ended");
     EXPECT_EQ(latest(0), "10.0 samples/s");
-    EXPECT_GT(columns_with_a_line(chart_part("chart_plot_", 0), 0.9, 1.0), 0);
+    EXPECT_GT(plot_columns_with_a_line(chart_part("chart_plot_", 0), 0.9, 1.0), 0);
 }
 
 // At the window's default size the detail pane shows the last chart only once scrolled down.
