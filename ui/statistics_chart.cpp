@@ -67,19 +67,21 @@ struct PlotArea {
     }
 };
 
-// Grid lines at the ticks, their labels left of the plot (every other one when crowded).
+// Grid lines at the ticks, their labels left of the plot; when they would crowd, only the
+// bottom, the top and (for an odd count) the middle one are labelled.
 void draw_value_axis(cairo_t *cairo, PangoLayout *layout, const PlotArea &plot, const ChartScale &scale,
                      const Colours &colours) {
-    double spacing = (plot.bottom - plot.top) / std::max<size_t>(scale.ticks.size() - 1, 1);
-    size_t every = spacing < LABEL_SPACING_MIN ? 2 : 1;
+    size_t ticks = scale.ticks.size();
+    bool crowded = (plot.bottom - plot.top) / std::max<size_t>(ticks - 1, 1) < LABEL_SPACING_MIN;
     cairo_set_line_width(cairo, 1);
-    for (size_t tick = 0; tick < scale.ticks.size(); ++tick) {
+    for (size_t tick = 0; tick < ticks; ++tick) {
         double y = std::round(plot.y_of(scale.ticks[tick], scale.top)) + 0.5;
         set_colour(cairo, colours.text, tick == 0 ? 0.35 : 0.12);
         cairo_move_to(cairo, plot.left, y);
         cairo_line_to(cairo, plot.right, y);
         cairo_stroke(cairo);
-        if (tick % every != 0 && tick + 1 != scale.ticks.size()) continue;
+        bool labelled = !crowded || tick == 0 || tick + 1 == ticks || (ticks % 2 == 1 && tick == ticks / 2);
+        if (!labelled) continue;
         TextSize size = set_text(layout, scale.labels[tick]);
         set_colour(cairo, colours.text, 0.7);
         show_text_at(cairo, layout, plot.left - TICK_GAP - size.width, y - size.height / 2.0);
@@ -91,11 +93,11 @@ void draw_value_axis(cairo_t *cairo, PangoLayout *layout, const PlotArea &plot, 
 void draw_time_axis(cairo_t *cairo, PangoLayout *layout, const PlotArea &plot, const ChartSeries &series,
                     int minutes, const Colours &colours) {
     set_colour(cairo, colours.text, 0.7);
-    TextSize size = set_text(layout, "-" + std::to_string(minutes) + " min");
+    set_text(layout, "-" + std::to_string(minutes) + " min");
     show_text_at(cairo, layout, plot.left, plot.bottom + 1);
     std::string right = clock_text(series.newest_time_ns);
     if (series.ended) right = "ended " + right;
-    size = set_text(layout, right);
+    TextSize size = set_text(layout, right);
     show_text_at(cairo, layout, plot.right - size.width, plot.bottom + 1);
     if (!series.ended) return;
     set_colour(cairo, colours.text, 0.6);
@@ -159,10 +161,15 @@ StatisticsChart::StatisticsChart(GtkBox *parent, int index) {
     gtk_widget_show_all(line);
     gtk_widget_show(title_);
     gtk_box_pack_start(parent, row_, FALSE, FALSE, 0);
+    g_object_ref(row_);  // the window may be destroyed first
     g_signal_connect(plot_, "draw", G_CALLBACK(on_draw), this);
 }
 
-StatisticsChart::~StatisticsChart() { gtk_widget_destroy(row_); }
+// Destroying the row takes the plot, and its draw handler, with it.
+StatisticsChart::~StatisticsChart() {
+    gtk_widget_destroy(row_);
+    g_object_unref(row_);
+}
 
 void StatisticsChart::set(ChartSeries &&series) {
     series_ = std::move(series);

@@ -29,7 +29,7 @@ StatisticsCharts::StatisticsCharts(GtkBuilder *builder) {
     GtkBox *list = widget_of<GtkBox>(builder, "statistics_charts_list", GTK_TYPE_BOX);
     for (const Range &range : RANGES) {
         GtkToggleButton *button = widget_of<GtkToggleButton>(builder, range.id, GTK_TYPE_TOGGLE_BUTTON);
-        range_buttons_.push_back(button);
+        range_buttons_.push_back(GTK_TOGGLE_BUTTON(g_object_ref(button)));  // the window may be destroyed first
         g_signal_connect(button, "toggled", G_CALLBACK(on_range_toggled), this);
     }
     for (size_t index = 0; index < CHARTS_MAX; ++index)
@@ -38,7 +38,10 @@ StatisticsCharts::StatisticsCharts(GtkBuilder *builder) {
 }
 
 StatisticsCharts::~StatisticsCharts() {
-    for (GtkToggleButton *button : range_buttons_) g_signal_handlers_disconnect_by_data(button, this);
+    for (GtkToggleButton *button : range_buttons_) {
+        g_signal_handlers_disconnect_by_data(button, this);
+        g_object_unref(button);
+    }
 }
 
 void StatisticsCharts::show(const DomainParticipantInfo &participant) {

@@ -139,6 +139,17 @@ TEST_F(StatisticsChartsTest, ADisposedEntitysChartsAreKeptAndMarkedAsEnded) {
     EXPECT_GT(plot_columns_with_a_line(chart_part("chart_plot_", 0), 0.9, 1.0), 0);
 }
 
+// The program deletes its views after the window closed.
+TEST_F(StatisticsChartsTest, ThePanelIsDeletedSafelyAfterItsWindowClosed) {
+    feed_writer(&writer, 0, 5);
+    panel->set_target(&writer);
+    run_until_idle();
+    gtk_widget_destroy(GTK_WIDGET(object("window")));
+    run_until_idle();
+    delete panel;
+    panel = nullptr;
+}
+
 // At the window's default size the detail pane shows the last chart only once scrolled down.
 TEST_F(StatisticsChartsTest, ChartsScrolledOutOfViewAreNotDrawn) {
     feed_writer(&writer, 0, 10);
