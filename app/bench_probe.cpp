@@ -135,16 +135,19 @@ void (*Wrapped<Record>::original)(Record *) = nullptr;
 
 }  // namespace
 
-void bench_probe_attach(GtkBuilder *builder, orrery_monitor_listener *listener) {
+void bench_probe_wrap(orrery_monitor_listener *listener) {
+    Wrapped<DomainParticipantInfo>::wrap(&listener->on_participant_stat_changed);
+    Wrapped<DataWriterInfo>::wrap(&listener->on_datawriter_stat_changed);
+    Wrapped<DataReaderInfo>::wrap(&listener->on_datareader_stat_changed);
+}
+
+void bench_probe_attach(GtkBuilder *builder) {
     next_tick_us = now_us() + TICK_MS * 1000;
     g_timeout_add(TICK_MS, on_tick, nullptr);
     GObject *view = gtk_builder_get_object(builder, "entity_tree");
     GObject *store = gtk_builder_get_object(builder, "entity_tree_store");
     g_signal_connect_after(view, "draw", G_CALLBACK(on_draw), store);
     g_signal_connect_after(store, "row-inserted", G_CALLBACK(on_row_inserted), view);
-    Wrapped<DomainParticipantInfo>::wrap(&listener->on_participant_stat_changed);
-    Wrapped<DataWriterInfo>::wrap(&listener->on_datawriter_stat_changed);
-    Wrapped<DataReaderInfo>::wrap(&listener->on_datareader_stat_changed);
     if (getenv("VODAZADA_BENCH_CHART") != nullptr) {
         chart_step = ChartStep::select;
         // GTK draws a chart through the box that holds them all.

@@ -18,6 +18,9 @@
 
 #include "orrery_monitor.h"
 
-// Starts the timeout, connects to the entity tree's "draw" signal and wraps the statistics
-// callbacks of listener so that each one stamps its arrival before calling the original.
-void bench_probe_attach(GtkBuilder *builder, orrery_monitor_listener *listener);
+// Wraps the statistics callbacks of listener so that each one stamps its arrival before calling
+// the original.
+void bench_probe_wrap(orrery_monitor_listener *listener);
+// Starts the timeout and connects to the entity tree's "draw" signal (with VODAZADA_BENCH_CHART,
+// to the charts' too).
+void bench_probe_attach(GtkBuilder *builder);

@@ -17,6 +17,8 @@ namespace {
 const char DEFAULT_CONFIG_PATH[] = "monitor.yaml";
 const char FALLBACK_CONFIG_PATH[] = "/etc/dizirare/dds-tools/monitor/monitor.yaml";
 const size_t KEY_PATH_SIZE = 256;
+const char RETENTION_PATH[] = "/MONITORING/retention_seconds";
+const int32_t DEFAULT_RETENTION_SECONDS = 600;
 
 // Configuration messages go to the library's logger: the monitor's own does not exist yet.
 #define CONFIG_LOG_ERROR(...) ORRERY_LOG_WRITE(LOG_CORE_GLOBAL_INSTANCE, ORRERY_LOG_ERROR, __VA_ARGS__)
@@ -68,7 +70,20 @@ bool read_topic(const config_doc *doc, const char *topic, orrery_topic_config *o
            read_string(doc, section, "/type_name", &out->type_name);
 }
 
-// The /MONITORING and /DATA_CAPTURE keys, in their fixed order, stopping at the first failure.
+// The optional retention: absent means the default; present, a whole number of seconds, 0 or more.
+bool read_retention(const config_doc *doc, int32_t *out) {
+    if (config_doc_type(doc, RETENTION_PATH) == CONFIG_DOC_UNDEFINED) {
+        *out = DEFAULT_RETENTION_SECONDS;
+        return true;
+    }
+    if (!read_int32(doc, RETENTION_PATH, "", out)) return false;
+    if (*out >= 0) return true;
+    CONFIG_LOG_ERROR("Config Invalid configuration. [%s: %d] cannot be a negative number of seconds",
+                     RETENTION_PATH, *out);
+    return false;
+}
+
+// The /MONITORING (retention optional) and /DATA_CAPTURE keys, in their fixed order, stopping at the first failure.
 bool read_required_keys(orrery_config *config) {
     const config_doc *doc = config->doc;
     return read_int32(doc, "/MONITORING", "/domain_id", &config->domain_id) &&
@@ -78,6 +93,7 @@ bool read_required_keys(orrery_config *config) {
            read_topic(doc, "DomainParticipantEntityStatistics", &config->participant_statistics) &&
            read_topic(doc, "DataWriterEntityStatistics", &config->datawriter_statistics) &&
            read_topic(doc, "DataReaderEntityStatistics", &config->datareader_statistics) &&
+           read_retention(doc, &config->retention_seconds) &&
            read_int32(doc, "/DATA_CAPTURE", "/time_based_filter/minimum_separation/sec",
                       &config->capture_minimum_separation_sec) &&
            read_uint32(doc, "/DATA_CAPTURE", "/time_based_filter/minimum_separation/nanosec",

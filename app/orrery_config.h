@@ -23,6 +23,7 @@ struct orrery_config {
     orrery_topic_config participant_statistics;
     orrery_topic_config datawriter_statistics;
     orrery_topic_config datareader_statistics;
+    int32_t retention_seconds;  // how long a record stays once not alive; 0: for ever
     int32_t capture_minimum_separation_sec;
     uint32_t capture_minimum_separation_nanosec;
     log_core_config logging;

@@ -32,13 +32,14 @@ void teardown() {
 }
 
 // While it lives, SIGINT and SIGTERM close the window from the main loop, so that they end the
-// monitor by the same path and teardown as closing it by hand. Once it is gone, the signals'
-// default action is back: a second Ctrl-C during teardown still ends the process at once.
+// monitor by the same path and teardown as closing it by hand; a signal that comes while the
+// window is being built is handled once the loop runs. Once it is gone, the signals' default
+// action is back: a second Ctrl-C during teardown still ends the process at once.
 class CloseWindowOnStopSignals {
 public:
-    explicit CloseWindowOnStopSignals(GtkWidget *window)
-        : sources_{g_unix_signal_add(SIGINT, close_window, window),
-                   g_unix_signal_add(SIGTERM, close_window, window)} {}
+    CloseWindowOnStopSignals()
+        : sources_{g_unix_signal_add(SIGINT, close_window, nullptr),
+                   g_unix_signal_add(SIGTERM, close_window, nullptr)} {}
     ~CloseWindowOnStopSignals() {
         for (guint source : sources_) g_source_remove(source);
     }
@@ -46,37 +47,42 @@ public:
     CloseWindowOnStopSignals &operator=(const CloseWindowOnStopSignals &) = delete;
 
 private:
-    // The builder keeps a reference to the window, so a second signal before the loop ends
-    // destroys it again harmlessly.
-    static gboolean close_window(gpointer window) {
-        gtk_widget_destroy(GTK_WIDGET(window));
+    // Runs only in the main loop, hence once the window exists. The builder keeps a reference
+    // to the window, so a second signal before the loop ends destroys it again harmlessly.
+    static gboolean close_window(gpointer) {
+        gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(UI::get_instance()->builder, "window")));
         return G_SOURCE_CONTINUE;
     }
     guint sources_[2];
 };
 
-// The window first, then the monitor feeding it; the main loop runs until the window closes.
-// The window goes before the monitor: events still queued for it are never run. The stop
-// signals are handled from before the monitor's participant exists until the main loop ends.
+// The monitor first, so that the domain is discovered while GTK starts and the window is built
+// (its changes wait in the window's queue until the main loop runs); the main loop runs until
+// the window closes. The window goes before the monitor: events still queued for it are never
+// run. The stop signals are handled from before the monitor's participant exists until the main
+// loop ends.
 void run_window() {
+    CloseWindowOnStopSignals stop_signals;
+    orrery_monitor_listener listener;
+    ui_adaptor_get_default_listener(&listener);
+#ifdef VODAZADA_BENCH_PROBE
+    bench_probe_wrap(&listener);
+#endif
+    orrery_monitor_init(&listener);
+    if (orrery_monitor_get_instance() == nullptr) {
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create monitor module");
+        return;
+    }
     UI *ui = UI::get_instance();
     if (ui == nullptr) {
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create UI module");
         return;
     }
-    {
-        CloseWindowOnStopSignals stop_signals(GTK_WIDGET(gtk_builder_get_object(ui->builder, "window")));
-        orrery_monitor_listener listener;
-        ui_adaptor_get_default_listener(&listener);
 #ifdef VODAZADA_BENCH_PROBE
-        bench_probe_attach(ui->builder, &listener);
+    bench_probe_attach(ui->builder);
 #endif
-        orrery_monitor_init(&listener);
-        if (orrery_monitor_get_instance() == nullptr)
-            ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main Cannot create monitor module");
-        else
-            ui->start();
-    }
+    ui_adaptor_start_sweeping(ORRERY_CONFIG.load()->retention_seconds);
+    ui->start();
     delete ui;
 }
 

@@ -1,7 +1,8 @@
-// The base of every entity record: its key, whether it is alive, and the last validation
-// report about it.
+// The base of every entity record: its key, whether it is alive (and since when it is not), and
+// the last validation report about it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "entity_key.h"
@@ -9,12 +10,18 @@
 
 class EntityInfo {
 public:
+    using Clock = std::chrono::steady_clock;
+
     EntityInfo();
     explicit EntityInfo(const DDS_EntityKey_t *key);
     EntityInfo(const DDS_EntityKey_t *key, bool alive);
 
-    void set_alive(bool alive) { alive_ = alive; }
+    // Turning not alive notes the time; staying not alive keeps it; turning alive clears it.
+    void set_alive(bool alive);
     bool is_alive() const { return alive_; }
+    // When the record stopped being alive (its creation, for one created not alive); the
+    // epoch while it is alive.
+    Clock::time_point not_alive_since() const { return not_alive_since_; }
     // Replaces the status message with a copy of the text.
     void set_status_message(const std::string &message);
     // Replaces the status message with a validation report, written out when it is read.
@@ -27,6 +34,7 @@ public:
 private:
     DDS_EntityKey_t key_;
     bool alive_;
+    Clock::time_point not_alive_since_;
     // The status message is either a plain text or a report.
     std::string status_message_;
     ValidationReport status_report_;

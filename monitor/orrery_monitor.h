@@ -9,8 +9,9 @@
 #include "domain_participant_info.h"
 #include "entity_registry.h"
 
-// Callbacks from the monitor to its client, called on DDS listener threads with the record
-// that changed, under the monitor's lock. A null slot is skipped.
+// Callbacks from the monitor to its client, called on DDS listener threads (removals: on the
+// thread that sweeps) with the record that changed, under the monitor's lock. A null slot is
+// skipped.
 struct orrery_monitor_listener {
     void (*on_participant_info_changed)(DomainParticipantInfo *participant);
     void (*on_datawriter_info_changed)(DataWriterInfo *writer);
@@ -21,6 +22,12 @@ struct orrery_monitor_listener {
     void (*on_participant_stat_changed)(DomainParticipantInfo *participant);
     void (*on_datawriter_stat_changed)(DataWriterInfo *writer);
     void (*on_datareader_stat_changed)(DataReaderInfo *reader);
+    // The record has left the registries for good (see record_sweep.h) and no handler reaches
+    // it any more: the slot takes it over and deletes it once no output shows it. Without a
+    // slot the monitor deletes it at once.
+    void (*on_participant_removed)(DomainParticipantInfo *participant);
+    void (*on_datawriter_removed)(DataWriterInfo *writer);
+    void (*on_datareader_removed)(DataReaderInfo *reader);
 };
 
 struct _orrery_monitor {

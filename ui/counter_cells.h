@@ -49,6 +49,9 @@ public:
     void changed(const DataWriterInfo &writer);
     void changed(const DataReaderInfo &reader);
 
+    // The record is leaving: its kept counters go.
+    void forget(const void *record) { last_non_zero_.erase(record); }
+
     // Running values instead of changes; the view is repainted at once.
     void set_show_total(bool show);
 

@@ -310,6 +310,49 @@ void EntityTree::mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row) {
     set_text_cell(tree_store, row, COL_BACKGROUND, FAULT_BACKGROUND);
 }
 
+// --- Leaving records ------------------------------------------------------------------------
+
+void EntityTree::remove(DomainParticipantInfo *participant) {
+    counter_cells->forget(participant);
+    if (!participant->in_tree) return;
+    GtkTreeIter row = row_of(participant, CANNOT_FIND_PARTICIPANT_ROW);
+    GtkTreeIter host_row;
+    gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &host_row, &row);
+    remove_row(participant, &row);
+    if (gtk_tree_model_iter_has_child(GTK_TREE_MODEL(tree_store), &host_row)) return;
+    gchar *host = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &host_row, COL_ENTITY, &host, -1);
+    host_rows.erase(host != nullptr ? host : "");
+    g_free(host);
+    remove_row(nullptr, &host_row);
+}
+
+void EntityTree::remove(DataWriterInfo *writer) {
+    counter_cells->forget(writer);
+    if (writer->in_tree) {
+        GtkTreeIter row = row_of(writer, missing_row_message(*writer));
+        remove_row(writer, &row);
+    }
+}
+
+void EntityTree::remove(DataReaderInfo *reader) {
+    counter_cells->forget(reader);
+    if (reader->in_tree) {
+        GtkTreeIter row = row_of(reader, missing_row_message(*reader));
+        remove_row(reader, &row);
+    }
+}
+
+// record: the row's record, null for a host row.
+void EntityTree::remove_row(const void *record, GtkTreeIter *row) {
+    forget_unviewed_sorted_rows();
+    std::string row_id = row_id_of(row);
+    rows_closed_by_user.erase(row_id);
+    if (record != nullptr) record_rows.erase(record);
+    gtk_tree_store_remove(tree_store, row);
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Remove %s", row_id.c_str());
+}
+
 // --- Rows -----------------------------------------------------------------------------------
 
 GtkTreeIter EntityTree::find_or_append_host_row(const std::string &host) {
@@ -338,12 +381,15 @@ GtkTreeIter EntityTree::participant_row_of(const DomainParticipantInfo &particip
 // the filter hiding it), and forgets the open rows below a row the user closes. Rows are opened
 // again whenever they have a visible child, except those the user closed.
 
+// A name of the row that stays while it exists, whatever rows come and go around it: its key
+// text, or for a host row (no key) its address.
 std::string EntityTree::row_id_of(GtkTreeIter *store_row) const {
-    GtkTreePath *store_path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree_store), store_row);
-    gchar *path_text = gtk_tree_path_to_string(store_path);
-    gtk_tree_path_free(store_path);
-    std::string row_id = path_text;
-    g_free(path_text);
+    gchar *key_text = nullptr;
+    gchar *label = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), store_row, COL_ENTITY_ID, &key_text, COL_ENTITY, &label, -1);
+    std::string row_id = key_text != nullptr ? key_text : std::string("host ") + (label != nullptr ? label : "");
+    g_free(key_text);
+    g_free(label);
     return row_id;
 }
 

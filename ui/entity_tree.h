@@ -44,6 +44,13 @@ public:
     void update(DataWriterInfo *writer);
     void update(DataReaderInfo *reader);
 
+    // The record is leaving the monitor: its row goes, and its host row when no other
+    // participant is left under it; nothing for a record without a row. A participant leaves
+    // after its writers and readers.
+    void remove(DomainParticipantInfo *participant);
+    void remove(DataWriterInfo *writer);
+    void remove(DataReaderInfo *reader);
+
     // The record's statistics changed: its row shows them with the view's next batch of
     // repaints. Nothing for a record not in the tree.
     void update_stat(DomainParticipantInfo *participant);
@@ -86,6 +93,7 @@ private:
     void refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint);
     void mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row);
 
+    void remove_row(const void *record, GtkTreeIter *row);
     void update_endpoint_visible(GtkTreeIter *row);
     void forget_unviewed_sorted_rows();
 
@@ -110,12 +118,12 @@ private:
     EntityFilter filter;  // show_builtin, show_disposed
     std::unique_ptr<CounterCells> counter_cells;
 
-    // A GtkTreeStore keeps an iterator valid while its row exists, and rows are never removed:
-    // rows are found here instead of by walking the store.
+    // A GtkTreeStore keeps an iterator valid while its row exists: rows are found here instead
+    // of by walking the store, and leave here with their row.
     std::unordered_map<std::string, GtkTreeIter> host_rows;
     std::unordered_map<const void *, GtkTreeIter> record_rows;
     WaitingEndpoints waiting_endpoints;
-    // Rows (by their path in the store, which never changes: rows are only appended) the user
-    // closed and has not opened since.
+    // Rows (by row_id_of: their key text, or a host row's address) the user closed and has not
+    // opened since.
     std::unordered_set<std::string> rows_closed_by_user;
 };

@@ -48,7 +48,7 @@ public:
     void reset_target();
 
     // True exactly when record is the target (pointer identity).
-    bool is_target(void *record) const { return target_kind_ != TARGET_NONE && record == target_; }
+    bool is_target(const void *record) const { return target_kind_ != TARGET_NONE && record == target_; }
 
     // Releases the held copy and leaves no target kind.
     void target_qos_finalize();

@@ -163,6 +163,11 @@ void UI::reset_target() {
     target = nullptr;
 }
 
+void UI::forget(const void *record) {
+    if (target == record || qos_tree->is_target(record) || detail_info->is_target(record))
+        reset_target();
+}
+
 // Routes the selected row to the QoS tree and the detail panel, by the kind its key encodes.
 // When the selected row leaves the tree, the panes keep its entity (a disposed one says so in
 // the detail panel, and what it was stays readable) and no other row is shown selected.

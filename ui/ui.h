@@ -32,6 +32,8 @@ public:
     void set_target(DataReaderInfo *reader);
     // Shows nothing in either.
     void reset_target();
+    // The record is about to be deleted: shows nothing in either when they show it.
+    void forget(const void *record);
 
     GtkBuilder *builder = nullptr;
     EntityTree *entity_tree = nullptr;

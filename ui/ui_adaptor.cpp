@@ -12,12 +12,15 @@
 #include "qos_tree.h"
 #include "record_changes.h"
 #include "record_lock.h"
+#include "record_sweep.h"
 #include "ui.h"
 
 namespace {
 
 // How long one slice of the queue's drain may run.
 const gint64 DRAIN_SLICE_US = 5000;
+// How often records not alive past the retention are swept out.
+const guint SWEEP_INTERVAL_S = 5;
 
 RecordChanges &queued_changes() {
     static RecordChanges changes;
@@ -71,8 +74,17 @@ void apply_statistics(UI *ui, Record *record) {
     if (ui->detail_info->is_target(record)) ui->detail_info->update_stat(record);
 }
 
+// The record left the monitor: the panes stop showing it and its row goes; the record is
+// deleted once every view has let go of it.
+template <typename Record>
+void apply_removal(UI *ui, Record *record) {
+    ui->forget(record);
+    entity_tree_step([&] { ui->entity_tree->remove(record); });
+}
+
 template <typename Record>
 void apply(UI *ui, Record *record, unsigned changes) {
+    if (changes & RECORD_REMOVED) apply_removal(ui, record);
     if (changes & RECORD_INFO_CHANGED) apply_info(ui, record);
     if (changes & RECORD_DESCRIPTION_CHANGED) apply_description(ui, record);
     if (changes & RECORD_STATISTICS_CHANGED) apply_statistics(ui, record);
@@ -94,7 +106,7 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
 
 // One slice of the drain: changes are applied until the queue is empty or the slice's time is
 // up; then the callback runs again once GTK has had its turn (it paints at a higher priority).
-// Without a window the changes are dropped.
+// Without a window the changes are dropped. A removed record is deleted once applied.
 gboolean drain_changes(gpointer) {
     UI *ui = UI::get_instance();
     RecordLock lock;
@@ -102,6 +114,7 @@ gboolean drain_changes(gpointer) {
     RecordChangeEntry entry;
     while (queued_changes().take(&entry)) {
         if (ui != nullptr) apply(ui, entry);
+        if (entry.changes & RECORD_REMOVED) delete_removed_record(entry);
         if (g_get_monotonic_time() >= end) return G_SOURCE_CONTINUE;
     }
     return G_SOURCE_REMOVE;
@@ -110,6 +123,18 @@ gboolean drain_changes(gpointer) {
 template <typename Record>
 void queue_change(Record *record, unsigned change) {
     if (queued_changes().add(record, change)) g_idle_add(drain_changes, nullptr);
+}
+
+template <typename Record>
+void queue_removal(Record *record) {
+    if (queued_changes().remove(record)) g_idle_add(drain_changes, nullptr);
+}
+
+gboolean sweep_now(gpointer retention_seconds) {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor != nullptr)
+        sweep_records(monitor, EntityInfo::Clock::now(), std::chrono::seconds(GPOINTER_TO_INT(retention_seconds)));
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -146,6 +171,16 @@ void ui_adaptor_on_datareader_stat_changed(DataReaderInfo *reader) {
     queue_change(reader, RECORD_STATISTICS_CHANGED);
 }
 
+void ui_adaptor_on_participant_removed(DomainParticipantInfo *participant) { queue_removal(participant); }
+
+void ui_adaptor_on_datawriter_removed(DataWriterInfo *writer) { queue_removal(writer); }
+
+void ui_adaptor_on_datareader_removed(DataReaderInfo *reader) { queue_removal(reader); }
+
+void ui_adaptor_start_sweeping(int32_t retention_seconds) {
+    if (retention_seconds > 0) g_timeout_add_seconds(SWEEP_INTERVAL_S, sweep_now, GINT_TO_POINTER(retention_seconds));
+}
+
 void ui_adaptor_get_default_listener(orrery_monitor_listener *listener) {
     listener->on_participant_info_changed = ui_adaptor_on_participant_info_changed;
     listener->on_datawriter_info_changed = ui_adaptor_on_datawriter_info_changed;
@@ -156,4 +191,7 @@ void ui_adaptor_get_default_listener(orrery_monitor_listener *listener) {
     listener->on_participant_stat_changed = ui_adaptor_on_participant_stat_changed;
     listener->on_datawriter_stat_changed = ui_adaptor_on_datawriter_stat_changed;
     listener->on_datareader_stat_changed = ui_adaptor_on_datareader_stat_changed;
+    listener->on_participant_removed = ui_adaptor_on_participant_removed;
+    listener->on_datawriter_removed = ui_adaptor_on_datawriter_removed;
+    listener->on_datareader_removed = ui_adaptor_on_datareader_removed;
 }

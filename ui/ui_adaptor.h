@@ -2,8 +2,12 @@
 // to one coalescing queue of record changes (RecordChanges). When the queue turns non-empty, one
 // idle callback is scheduled on the GTK main loop; it applies the queued changes from each
 // record's current state (information first, then description, then statistics) in slices of
-// about 5 ms, returning to GTK between slices so that the window keeps painting.
+// about 5 ms, returning to GTK between slices so that the window keeps painting. Records the
+// retention sweep removes come through the same queue: the views forget them, then they are
+// deleted.
 #pragma once
+
+#include <cstdint>
 
 #include "orrery_monitor.h"
 
@@ -19,3 +23,10 @@ void ui_adaptor_on_datareader_desc_changed(DataReaderInfo *reader);
 void ui_adaptor_on_participant_stat_changed(DomainParticipantInfo *participant);
 void ui_adaptor_on_datawriter_stat_changed(DataWriterInfo *writer);
 void ui_adaptor_on_datareader_stat_changed(DataReaderInfo *reader);
+void ui_adaptor_on_participant_removed(DomainParticipantInfo *participant);
+void ui_adaptor_on_datawriter_removed(DataWriterInfo *writer);
+void ui_adaptor_on_datareader_removed(DataReaderInfo *reader);
+
+// Sweeps the monitor's records every few seconds from the main loop, removing those not alive
+// for longer than retention_seconds; nothing for 0 (records are kept for ever).
+void ui_adaptor_start_sweeping(int32_t retention_seconds);

@@ -13,7 +13,7 @@ void drop_those_in_tree(std::vector<Endpoint *> &endpoints) {
 }  // namespace
 
 WaitingEndpoints::Group WaitingEndpoints::take(const orrery_monitor &monitor, const DDS_EntityKey_t &participant_key) {
-    if (!built_ || writers_seen_ != monitor.writers.size() || readers_seen_ != monitor.readers.size())
+    if (!built_ || writers_seen_ != monitor.writers.generation() || readers_seen_ != monitor.readers.generation())
         rebuild(monitor);
     auto found = by_participant_.find(participant_key);
     if (found == by_participant_.end()) return {};
@@ -33,6 +33,6 @@ void WaitingEndpoints::rebuild(const orrery_monitor &monitor) {
         if (!reader->in_tree) by_participant_[participant_key_of(reader->get_entity_key())].readers.push_back(reader);
     });
     built_ = true;
-    writers_seen_ = monitor.writers.size();
-    readers_seen_ = monitor.readers.size();
+    writers_seen_ = monitor.writers.generation();
+    readers_seen_ = monitor.readers.generation();
 }

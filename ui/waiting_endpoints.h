@@ -3,7 +3,7 @@
 // walk of every registry for every participant.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -23,10 +23,11 @@ public:
 private:
     void rebuild(const orrery_monitor &monitor);
 
-    // Registries only grow and a record's in_tree only turns true, so the grouping stays right
-    // until a registry has grown; in_tree is checked again when a group is taken.
+    // A record's in_tree only turns true, so the grouping stays right until a registry gains or
+    // loses a record (its generation changes; a record that left may be deleted by then);
+    // in_tree is checked again when a group is taken.
     bool built_ = false;
-    size_t writers_seen_ = 0;
-    size_t readers_seen_ = 0;
+    uint64_t writers_seen_ = 0;
+    uint64_t readers_seen_ = 0;
     std::unordered_map<DDS_EntityKey_t, Group, EntityKeyHash, EntityKeyEqual> by_participant_;
 };

@@ -122,6 +122,40 @@ TEST(ConfigRecord, HoldsEveryKeyOfAValidFile) {
     EXPECT_EQ(ORRERY_CONFIG.load(), nullptr);
 }
 
+// The optional retention: absent is ten minutes, 0 keeps records for ever, anything but a whole
+// number of seconds, 0 or more, is refused naming the key.
+TEST(ConfigRecord, RetentionSecondsIsOptionalAndNeverNegative) {
+    struct RetentionCase {
+        const char *line;
+        bool accepted;
+        int32_t seconds;
+        const char *message;
+    };
+    const RetentionCase cases[] = {
+        {"", true, 600, nullptr},
+        {"  retention_seconds: 0\n", true, 0, nullptr},
+        {"  retention_seconds: 60\n", true, 60, nullptr},
+        {"  retention_seconds: -5\n", false, 0,
+         "Config Invalid configuration. [/MONITORING/retention_seconds: -5] cannot be a negative number of seconds"},
+        {"  retention_seconds: 1.5\n", false, 0, "Config Cannot get /MONITORING/retention_seconds"},
+        {"  retention_seconds: soon\n", false, 0, "Config Cannot get /MONITORING/retention_seconds"},
+        {"  retention_seconds: {a: 1}\n", false, 0, "Config Cannot get /MONITORING/retention_seconds"},
+    };
+    for (const RetentionCase &c : cases) {
+        TempDir dir;
+        std::string yaml = file(monitoring_section() + c.line, data_capture_section(), console_logging());
+        ScopedEnv env("MONITOR_CONFIG", dir.write("monitor.yaml", yaml));
+        bool accepted = false;
+        std::string output = capture_stdout([&] { accepted = orrery_config_init(); });
+        ASSERT_EQ(accepted, c.accepted) << c.line;
+        if (accepted)
+            EXPECT_EQ(ORRERY_CONFIG.load()->retention_seconds, c.seconds) << c.line;
+        else
+            EXPECT_EQ(log_texts(output), std::vector<std::string>{c.message}) << c.line;
+        orrery_config_shutdown();
+    }
+}
+
 TEST(ConfigRecord, LevelNamesIgnoreCase) {
     const std::pair<const char *, int32_t> levels[] = {
         {"VERBOSE", 0}, {"debug", 1}, {"Info", 2}, {"warn", 3}, {"ERROR", 4}, {"Fatal", 6}};

@@ -197,3 +197,22 @@ TEST(EndpointRecords, NamesAreAlwaysTerminated) {
 }
 
 }  // namespace
+
+// The retention sweep reads when a record stopped being alive: noted when it turns not alive
+// (or is created so), kept while it stays so, cleared when it comes back.
+TEST(EntityInfoAlive, NotesWhenItStoppedBeingAlive) {
+    DDS_EntityKey_t key{};
+    EntityInfo::Clock::time_point before = EntityInfo::Clock::now();
+    EntityInfo created_gone(&key, false);
+    EXPECT_GE(created_gone.not_alive_since(), before);
+
+    EntityInfo record(&key, true);
+    EXPECT_EQ(record.not_alive_since(), EntityInfo::Clock::time_point());
+    record.set_alive(false);
+    EntityInfo::Clock::time_point gone = record.not_alive_since();
+    EXPECT_GE(gone, before);
+    record.set_alive(false);
+    EXPECT_EQ(record.not_alive_since(), gone) << "a second disposal keeps the first time";
+    record.set_alive(true);
+    EXPECT_EQ(record.not_alive_since(), EntityInfo::Clock::time_point());
+}

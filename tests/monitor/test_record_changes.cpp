@@ -65,6 +65,33 @@ TEST(RecordChangesQueue, ChangesOfARecordMakeOneEntryUntilItIsTaken) {
     EXPECT_EQ(taken[1].changes, RECORD_INFO_CHANGED) << "the statistics were taken before";
 }
 
+// A removal drops the record's pending changes and is queued last; later changes of the record
+// add nothing. A removed record whose entry is never taken is deleted with the queue (under
+// AddressSanitizer a leak or a double delete fails the test).
+TEST(RecordChangesQueue, ARemovalReplacesPendingChangesAndComesLast) {
+    DDS_EntityKey_t participant_key = make_key(1), writer = writer_key(1, 1), reader = reader_key(1, 2);
+    auto *p = new DomainParticipantInfo(&participant_key, false);
+    auto *w = new DataWriterInfo(&writer, false);
+    DataReaderInfo r(&reader, true);
+    RecordChanges changes;
+    changes.add(w, RECORD_INFO_CHANGED);
+    changes.add(&r, RECORD_INFO_CHANGED);
+    changes.add(p, RECORD_INFO_CHANGED);
+    EXPECT_FALSE(changes.remove(w));
+    EXPECT_FALSE(changes.add(w, RECORD_STATISTICS_CHANGED));
+
+    std::vector<RecordChangeEntry> taken = take_all(changes);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].record, &r);
+    EXPECT_EQ(taken[1].record, p);
+    EXPECT_EQ(taken[2].record, w);
+    EXPECT_EQ(taken[2].kind, RecordKind::writer);
+    EXPECT_EQ(taken[2].changes, RECORD_REMOVED);
+    delete_removed_record(taken[2]);
+
+    EXPECT_TRUE(changes.remove(p)) << "the queue was empty";
+}
+
 // The queue the listener below fills, as the window's adaptor does.
 RecordChanges *statistics_changes = nullptr;
 

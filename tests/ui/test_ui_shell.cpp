@@ -8,6 +8,7 @@
 #include "detail_info.h"
 #include "entity_rows.h"
 #include "qos_tree.h"
+#include "record_sweep.h"
 #include "ui_fixture.h"
 
 using namespace ui_test;
@@ -354,6 +355,49 @@ TEST_F(Window, PanesKeepTheWriterWhoseRowLeavesTheTree) {
         EXPECT_EQ(ui->target, monitor->readers.find(reader_key(7, 2)));
     }
     EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
+}
+
+// Records swept out for the retention leave the window: their rows, a host row left empty, and
+// the panes that showed one of them. The rest stays; GTK warns of nothing (a stale row would).
+TEST_F(Window, SweptRecordsLeaveTheTreeTheirEmptyHostAndThePanes) {
+    discover_pair();  // participant 7 on host 7.7.7.7, its writer and reader
+    DDS_EntityKey_t neighbour = make_key(7), lone = make_key(9);
+    neighbour.value[11] = 8;
+    inject_participant(neighbour, "name=neighbour;");
+    inject_participant(lone, "name=lone;");
+    settle();
+    DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
+    stat.sent_sample_count = {5, 5};
+    inject_writer_statistics(writer_key(7, 1), stat);
+    settle();
+    select(key_text(writer_key(7, 1)));
+    GtkWarnings warnings;
+
+    dispose_participant(make_key(7));
+    dispose_participant(lone);
+    settle();
+    ASSERT_NE(ui->target, nullptr) << "a disposed entity stays shown until it is swept out";
+    inject_writer_statistics(writer_key(7, 1), stat);  // still queued when the sweep comes
+    norvadds_testing_flush();
+    EXPECT_EQ(sweep_records(orrery_monitor_get_instance(), EntityInfo::Clock::now() + std::chrono::seconds(61),
+                            std::chrono::seconds(60)),
+              4u);
+    settle();
+
+    GtkTreeModel *store = model("entity_tree_store");
+    GtkTreeIter row;
+    for (const DDS_EntityKey_t &gone : {make_key(7), writer_key(7, 1), reader_key(7, 2), lone})
+        EXPECT_FALSE(find_row(store, nullptr, key_text(gone), "", &row)) << key_text(gone);
+    EXPECT_FALSE(find_row(store, nullptr, "", "9.9.9.9", &row)) << "its host row was left empty";
+    EXPECT_TRUE(find_row(store, nullptr, "", "7.7.7.7", &row));
+    EXPECT_TRUE(find_row(store, nullptr, key_text(neighbour), "", &row));
+    EXPECT_EQ(ui->target, nullptr);
+    EXPECT_FALSE(visible("qos_tree"));
+    EXPECT_FALSE(visible("detail_info_box"));
+    EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
+
+    select(key_text(neighbour));
+    EXPECT_EQ(ui->target, orrery_monitor_get_instance()->participants.find(neighbour));
 }
 
 // While one writer stays selected, its description sent again or changed neither opens a policy

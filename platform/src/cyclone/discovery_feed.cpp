@@ -124,6 +124,7 @@ void DiscoveryFeed::deliver_participant(const dds_builtintopic_participant_t &sa
     const std::string host_label = addresses_.label(key.data());
     addresses_.apply(key.data());
     if (!alive) {
+        addresses_.left(sample.key.v);
         target_.deliver(nullptr, key.data());
         return;
     }

@@ -3,10 +3,15 @@
 // monitor groups participants by host: an IPv4 address itself, or for a peer that announces
 // only IPv6 addresses four bytes folded from its IPv6 address, which then travels as text (the
 // host label) in the participant's discovery sample. Filled from participant discovery; read
-// by every converter of samples that carry keys. Safe from several threads.
+// by every converter of samples that carry keys. A participant that left is forgotten after a
+// grace period, so that the table stays as small as the domain while participants come and go.
+// Safe from several threads.
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +20,11 @@ namespace norvadds {
 
 class HostAddresses {
 public:
+    using Clock = std::chrono::steady_clock;
+    // How long the address of a participant that left is still applied: samples about it and
+    // its writers and readers that are still on their way keep their host bytes.
+    static constexpr std::chrono::seconds kLeaveGrace{60};
+
     // Remembers the IPv4 address announced by the participant with this 12-byte GUID prefix.
     void learn(const unsigned char prefix[12], const unsigned char ipv4[4]);
     // Remembers the IPv6 address of a participant that announced no IPv4 address.
@@ -24,16 +34,29 @@ public:
     void apply(unsigned char key[16]) const;
     // The IPv6 address text learnt for the prefix, or "" (IPv4 or no address).
     std::string label(const unsigned char prefix[12]) const;
+    // The participant left at now: its address goes once it has been gone for kLeaveGrace,
+    // unless it is learnt again before. Addresses of participants gone for longer go now.
+    void left(const unsigned char prefix[12], Clock::time_point now = Clock::now());
+    // How many participants' addresses are held.
+    std::size_t size() const;
 
 private:
+    using Prefix = std::array<unsigned char, 12>;
     struct Host {
         std::array<unsigned char, 4> key_bytes;
         std::string label;
+        Clock::time_point left_at;  // the epoch while the participant is present
+    };
+    struct Leaving {
+        Prefix prefix;
+        Clock::time_point left_at;
     };
     void remember(const unsigned char prefix[12], Host host);
+    void drop_gone(Clock::time_point now);
 
     mutable std::mutex mutex_;
-    std::map<std::array<unsigned char, 12>, Host> hosts_;
+    std::map<Prefix, Host> hosts_;
+    std::deque<Leaving> leaving_;  // in the order they left
 };
 
 }  // namespace norvadds
