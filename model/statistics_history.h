@@ -41,42 +41,44 @@ private:
 // Nanoseconds since the epoch of a sample's timestamp.
 int64_t timestamp_ns(const dds_Time_t &time);
 
-class WriterHistory {
+// What the three kinds share: a ring of Series series, described by the kind's SERIES.
+template <size_t Series>
+class SeriesHistory {
 public:
-    static constexpr size_t SERIES_COUNT = 4;
+    static constexpr size_t SERIES_COUNT = Series;
+    const HistoryRing<Series> &ring() const { return ring_; }
+
+protected:
+    HistoryRing<Series> ring_;
+};
+
+class WriterHistory : public SeriesHistory<4> {
+public:
     static const std::array<SeriesDescription, SERIES_COUNT> SERIES;
     void add(const DDSMonitoring_SimpleDataWriterEntityStatistics &stat);
-    const HistoryRing<SERIES_COUNT> &ring() const { return ring_; }
 
 private:
-    HistoryRing<SERIES_COUNT> ring_;
     CounterRate sent_samples_;
     CounterRate sent_bytes_;
 };
 
-class ReaderHistory {
+class ReaderHistory : public SeriesHistory<4> {
 public:
-    static constexpr size_t SERIES_COUNT = 4;
     static const std::array<SeriesDescription, SERIES_COUNT> SERIES;
     void add(const DDSMonitoring_SimpleDataReaderEntityStatistics &stat);
-    const HistoryRing<SERIES_COUNT> &ring() const { return ring_; }
 
 private:
-    HistoryRing<SERIES_COUNT> ring_;
     CounterRate received_samples_;
     CounterRate received_bytes_;
     CounterRate lost_samples_;
     CounterRate rejected_samples_;
 };
 
-class ParticipantHistory {
+class ParticipantHistory : public SeriesHistory<2> {
 public:
-    static constexpr size_t SERIES_COUNT = 2;
     static const std::array<SeriesDescription, SERIES_COUNT> SERIES;
     void add(const DDSMonitoring_SimpleDomainParticipantEntityStatistics &stat);
-    const HistoryRing<SERIES_COUNT> &ring() const { return ring_; }
 
 private:
-    HistoryRing<SERIES_COUNT> ring_;
     CounterRate cpu_time_;  // user + system, in nanoseconds
 };
