@@ -195,6 +195,22 @@ TEST(RecordHistory, ParticipantChartsCpuPercentOfOneCoreAndMemory) {
     EXPECT_TRUE(std::isnan(ring.value(0, 0)));
 }
 
+TEST(RecordHistory, TimestampsFromTheWireAtTheirExtremesKeepTheRingWhole) {
+    const dds_Time_t times[] = {{INT32_MAX, 0xFFFFFFFFu}, {INT32_MIN, 0}, {0, 0xFFFFFFFFu}, {INT32_MAX, 0}, {-1, 5}};
+    DataWriterInfo writer(&KEY, true);
+    uint64_t count = 0;
+    for (const dds_Time_t &time : times) {
+        count += 7;
+        DDSMonitoring_SimpleDataWriterEntityStatistics stat = writer_sample(0, count, UINT64_MAX - count);
+        stat.timestamp = time;
+        writer.update(&stat);
+        const HistoryRing<4> &ring = writer.history->ring();
+        EXPECT_LE(ring.size(), 600u);
+        EXPECT_EQ(ring.value(0, 2), count) << "the newest sample is kept";
+        EXPECT_TRUE(std::isnan(ring.value(0, 1))) << "a byte counter going back is no rate";
+    }
+}
+
 TEST(RecordHistory, CostsAtMostFourKilobytesARecord) {
     EXPECT_LE(sizeof(WriterHistory), 4096u);
     EXPECT_LE(sizeof(ReaderHistory), 4096u);
