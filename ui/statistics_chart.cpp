@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "chart_scale.h"
-#include "history_ring.h"
 
 namespace {
 
@@ -14,7 +13,6 @@ const int LATEST_WIDTH_CHARS = 16;
 const double PAD = 4;
 const double TICK_GAP = 4;           // between a tick label and the plot
 const double LABEL_SPACING_MIN = 20;  // tick labels closer than this are thinned out
-const int SLOTS_PER_MINUTE = static_cast<int>(60 * 1000000000LL / HistoryRing<1>::PERIOD_NS);
 
 struct Colours {
     GdkRGBA text;
@@ -200,8 +198,8 @@ void StatisticsChart::draw(GtkWidget *area, cairo_t *cairo) const {
     int height = gtk_widget_get_allocated_height(area);
     Colours colours = theme_colours(area);
     PangoLayout *layout = gtk_widget_create_pango_layout(area, nullptr);
-    // The slots of the time axis, both ends included.
-    int slots = minutes_ * SLOTS_PER_MINUTE;
+    // The periods of the time axis, both ends included.
+    int slots = static_cast<int>(std::max<int64_t>(minutes_ * 60000000000LL / std::max<int64_t>(series_.period_ns, 1), 1));
     size_t shown_count = std::min(series_.values.size(), static_cast<size_t>(slots) + 1);
     std::vector<double> shown(series_.values.end() - shown_count, series_.values.end());
     ChartScale scale = chart_scale(shown, series_.unit);

@@ -19,6 +19,7 @@ struct ChartSeries {
     SeriesUnit unit = SeriesUnit::count;
     std::vector<double> values;  // one a statistics period, oldest first; NaN for a gap
     int64_t newest_time_ns = 0;  // when the newest value was sampled
+    int64_t period_ns = 1000000000;  // between two values
     bool ended = false;          // the entity is disposed
 };
 

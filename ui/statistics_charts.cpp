@@ -68,7 +68,8 @@ void StatisticsCharts::show_history(const History *history, bool alive) {
             continue;
         }
         const SeriesDescription &description = History::SERIES[index];
-        charts_[index]->set({description.name, description.unit, ring.series(index), ring.newest_time_ns(), !alive});
+        charts_[index]->set({description.name, description.unit, ring.series(index), ring.newest_time_ns(),
+                             ring.period_ns(), !alive});
     }
     gtk_widget_show(box_);
 }

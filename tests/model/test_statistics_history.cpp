@@ -70,25 +70,40 @@ TEST(HistoryRing, WrapsAroundKeepingTheNewestSlotsInOrder) {
 TEST(HistoryRing, LeavesAGapForEveryPeriodWithoutASample) {
     HistoryRing<1> ring;
     ring.append(10 * SECOND, {1});
-    ring.append(11 * SECOND + SECOND / 3, {2});   // late but in the next period: no gap
-    ring.append(14 * SECOND + SECOND / 3, {3});   // two periods missed
-    ASSERT_EQ(ring.size(), 5u);
+    ring.append(11 * SECOND, {2});
+    ring.append(12 * SECOND + 4 * SECOND / 10, {3});  // late but in the next period: no gap
+    ring.append(15 * SECOND + 4 * SECOND / 10, {4});  // two periods missed
+    ring.append(15 * SECOND + 7 * SECOND / 10, {5});  // within half a period: takes the slot
+    EXPECT_EQ(ring.period_ns(), SECOND);
+    ASSERT_EQ(ring.size(), 6u);
     std::vector<double> values = ring.series(0);
-    EXPECT_EQ(values[0], 1);
-    EXPECT_EQ(values[1], 2);
-    EXPECT_TRUE(std::isnan(values[2]));
+    EXPECT_EQ(values[2], 3);
     EXPECT_TRUE(std::isnan(values[3]));
-    EXPECT_EQ(values[4], 3);
+    EXPECT_TRUE(std::isnan(values[4]));
+    EXPECT_EQ(values[5], 5);
+    EXPECT_EQ(ring.newest_time_ns(), 15 * SECOND + 7 * SECOND / 10);
 
-    ring.append(5000 * SECOND, {4});  // longer than the ring: everything before is a gap
+    ring.append(5000 * SECOND, {6});  // longer than the ring: everything before is a gap
     EXPECT_EQ(ring.size(), 600u);
-    EXPECT_EQ(ring.value(0, 0), 4);
+    EXPECT_EQ(ring.value(0, 0), 6);
     for (size_t age = 1; age < 600; ++age) EXPECT_TRUE(std::isnan(ring.value(age, 0))) << age;
 
-    ring.append(100 * SECOND, {5});  // a clock set back: appended, nothing lost
-    EXPECT_EQ(ring.value(0, 0), 5);
-    EXPECT_EQ(ring.value(1, 0), 4);
+    ring.append(100 * SECOND, {7});  // a clock set back: appended, nothing lost
+    EXPECT_EQ(ring.value(0, 0), 7);
+    EXPECT_EQ(ring.value(1, 0), 6);
     EXPECT_EQ(ring.newest_time_ns(), 100 * SECOND);
+}
+
+TEST(HistoryRing, FollowsAnApplicationThatPublishesLessOften) {
+    HistoryRing<1> ring;
+    EXPECT_EQ(ring.period_ns(), SECOND) << "the default period until two samples came";
+    for (int64_t second : {0, 5, 10, 20, 25}) ring.append(second * SECOND, {static_cast<double>(second)});
+    EXPECT_EQ(ring.period_ns(), 5 * SECOND);
+    std::vector<double> values = ring.series(0);
+    ASSERT_EQ(values.size(), 6u) << "one slot each five seconds, one missed";
+    EXPECT_EQ(values[2], 10);
+    EXPECT_TRUE(std::isnan(values[3]));
+    EXPECT_EQ(values[4], 20);
 }
 
 struct RateCase {
@@ -166,7 +181,7 @@ TEST(RecordHistory, ReaderChartsLossAndRejectionAsRates) {
     stat.sample_rejected_status.total_count = 1;
     reader.update(&stat);
     const HistoryRing<4> &ring = reader.history->ring();
-    ASSERT_EQ(ring.size(), 3u);  // one period without a sample in between
+    ASSERT_EQ(ring.size(), 2u);  // two seconds apart: the rates are over both
     EXPECT_TRUE(std::isnan(ring.value(1, 0)));
     EXPECT_EQ(ring.value(0, 0), 20);
     EXPECT_EQ(ring.value(0, 1), 400);

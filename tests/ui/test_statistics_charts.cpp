@@ -15,9 +15,10 @@ const DDS_EntityKey_t PARTICIPANT_KEY{{10, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0
 const DDS_EntityKey_t WRITER_KEY{{10, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 1, 2}};
 const int32_t START = 1700000000;
 
-// Feeds the writer one sample a second over [from, to): 10 samples/s of 80 bytes each.
-void feed_writer(DataWriterInfo *writer, int from, int to) {
-    for (int second = from; second < to; ++second) {
+// Feeds the writer one sample every `every` seconds over [from, to): 10 samples/s of 80 bytes
+// each.
+void feed_writer(DataWriterInfo *writer, int from, int to, int every = 1) {
+    for (int second = from; second < to; second += every) {
         DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
         stat.timestamp = {START + second, 0};
         stat.sent_sample_count.value = 10 * static_cast<uint64_t>(second);
@@ -125,6 +126,16 @@ TEST_F(StatisticsChartsTest, GapsStayBlankAndTheSwitchSetsTheTimeAxis) {
     EXPECT_GT(plot_columns_with_a_line(plot, 0.3, 0.75), 0);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_10")), TRUE);
     EXPECT_EQ(plot_columns_with_a_line(plot, 0.0, 0.5), 0) << "ten minutes: nothing in the older half";
+}
+
+TEST_F(StatisticsChartsTest, AnApplicationPublishingEveryFiveSecondsHasALineNotDots) {
+    feed_writer(&writer, 0, 121, 5);
+    panel->set_target(&writer);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_1")), TRUE);
+    run_until_idle();
+    GtkWidget *plot = chart_part("chart_plot_", 0);
+    int width = gtk_widget_get_allocated_width(plot);
+    EXPECT_GT(plot_columns_with_a_line(plot, 0.3, 0.9), width * 0.6 * 0.9);
 }
 
 TEST_F(StatisticsChartsTest, ADisposedEntitysChartsAreKeptAndMarkedAsEnded) {
