@@ -1,4 +1,4 @@
-// VodazADA Monitor: a desktop monitor of one DDS domain. Takes no arguments; see startup.h.
+// VodazADA Monitor: a monitor of one DDS domain, in a window or headless; see startup.h.
 #include "startup.h"
 
-int main() { return orrery_main(); }
+int main(int argc, char **argv) { return orrery_main(argc, argv); }

@@ -3,11 +3,15 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <norvadds/dds.h>
 #include <norvadds/file_utils.h>
 
+#include "headless_snapshot.h"
+#include "launch_options.h"
 #include "orrery_config.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
@@ -22,14 +26,6 @@ namespace {
 
 const char DEFAULT_DDS_CONFIG_PATH[] = "monitor_vodazada.yaml";
 const char FALLBACK_DDS_CONFIG_PATH[] = "/etc/dizirare/dds-tools/monitor/monitor_vodazada.yaml";
-
-// Releases everything in its fixed order; every step tolerates what was never created.
-void teardown() {
-    orrery_monitor_shutdown();
-    orrery_config_shutdown();
-    orrery_logger_shutdown();
-    dds_DomainParticipantFactory_shutdown();
-}
 
 // While it lives, SIGINT and SIGTERM close the window from the main loop, so that they end the
 // monitor by the same path and teardown as closing it by hand; a signal that comes while the
@@ -95,18 +91,42 @@ void orrery_export_dds_config() {
     setenv("VODAZADA_CONFIG", path, 1);
 }
 
-int orrery_main() {
-    orrery_export_dds_config();
+bool orrery_start_shell() {
     if (!orrery_config_init()) {
         ORRERY_LOG_WRITE(LOG_CORE_GLOBAL_INSTANCE, ORRERY_LOG_ERROR,
                          "Main Cannot initialize monitor configuration");
-    } else if (!orrery_logger_init()) {
+        return false;
+    }
+    if (!orrery_logger_init()) {
         ORRERY_LOG_WRITE(LOG_CORE_GLOBAL_INSTANCE, ORRERY_LOG_ERROR,
                          "Main Cannot initialize monitor logger");
         orrery_logger_shutdown();
-    } else {
-        run_window();
+        return false;
     }
-    teardown();
-    return 0;
+    return true;
+}
+
+void orrery_teardown() {
+    orrery_monitor_shutdown();
+    orrery_config_shutdown();
+    orrery_logger_shutdown();
+    dds_DomainParticipantFactory_shutdown();
+}
+
+int orrery_main(int argc, char **argv) {
+    LaunchOptions options;
+    std::string error;
+    if (!parse_launch_options(argc, argv, &options, &error)) {
+        fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+        return EXIT_CANNOT_RUN;
+    }
+    if (options.show_version) {
+        printf("vodazada_monitor %s\n", VODAZADA_VERSION);
+        return EXIT_SUCCESS;
+    }
+    orrery_export_dds_config();
+    if (!options.snapshot_path.empty()) return run_headless_snapshot(options);
+    if (orrery_start_shell()) run_window();
+    orrery_teardown();
+    return EXIT_SUCCESS;
 }

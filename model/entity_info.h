@@ -27,6 +27,8 @@ public:
     // Replaces the status message with a validation report, written out when it is read.
     void set_status_report(ValidationReport &&report);
     std::string get_status_message() const;
+    // The failures of the last validation that failed; empty when none did.
+    const ValidationReport &get_status_report() const { return status_report_; }
     // The record's own key, not a copy.
     DDS_EntityKey_t *get_entity_key() { return &key_; }
     const DDS_EntityKey_t *get_entity_key() const { return &key_; }

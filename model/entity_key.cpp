@@ -11,6 +11,12 @@ void entity_key_tostr(const DDS_EntityKey_t *key, char *out) {
              b[15]);
 }
 
+std::string entity_key_text(const DDS_EntityKey_t &key) {
+    char text[ENTITY_KEY_TEXT_LENGTH + 1];
+    entity_key_tostr(&key, text);
+    return text;
+}
+
 void entity_key_fromstr(DDS_EntityKey_t *key, const char *text) {
     size_t length = strlen(text);
     for (size_t i = 0; i < sizeof key->value; ++i) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // Bytes 0-11: participant prefix; 12-14: entity key; 15: entity kind. A participant's key is
 // its prefix followed by four zero bytes.
@@ -17,6 +18,8 @@ const size_t ENTITY_KEY_TEXT_LENGTH = 35;
 // Writes "xxxxxxxx xxxxxxxx xxxxxxxx xxxxxxxx" (lower case) into out, which holds at least 36
 // bytes.
 void entity_key_tostr(const DDS_EntityKey_t *key, char *out);
+// The text form as a string.
+std::string entity_key_text(const DDS_EntityKey_t &key);
 // Reads the text form back (either case). A byte whose place in the text holds no hexadecimal
 // digit, or lies beyond the text's end, keeps its previous value.
 void entity_key_fromstr(DDS_EntityKey_t *key, const char *text);

@@ -10,30 +10,31 @@ const size_t REPORT_CAPACITY = 1024;
 
 struct RuleMessage {
     RxoRule rule;
+    const char *name;
     const char *format;
 };
 
 const RuleMessage RULE_MESSAGES[] = {
-    {RXO_RELIABILITY,
+    {RXO_RELIABILITY, "Reliability",
      "Cannot pass RxO test on Reliability QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->reliability.kind >= requested->reliability.kind\n\n"},
-    {RXO_LIVELINESS,
+    {RXO_LIVELINESS, "Liveliness",
      "Cannot pass RxO test on Liveliness QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->liveliness.lease_duration <= requested->liveliness.lease_duration\n"
      "  - offered->liveliness.kind >= requested->liveliness.kind\n\n"},
-    {RXO_DEADLINE,
+    {RXO_DEADLINE, "Deadline",
      "Cannot pass RxO test on Deadline QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->deadline.period <= requested->deadline.period\n\n"},
-    {RXO_LATENCY_BUDGET,
+    {RXO_LATENCY_BUDGET, "LatencyBudget",
      "Cannot pass RxO test on LatencyBudget QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->latency_budget.duration <= requested->latency_budget.duration\n\n"},
-    {RXO_DESTINATION_ORDER,
+    {RXO_DESTINATION_ORDER, "DestinationOrder",
      "Cannot pass RxO test on DestinationOrder QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->destination_order.kind >= requested->destination_order.kind\n\n"},
-    {RXO_OWNERSHIP,
+    {RXO_OWNERSHIP, "Ownership",
      "Cannot pass RxO test on Ownership QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->ownership.kind == requested->ownership.kind\n\n"},
-    {RXO_DURABILITY,
+    {RXO_DURABILITY, "Durability",
      "Cannot pass RxO test on Durability QoS\n  offered: %s\n  requested: %s\n  RxO rule:\n"
      "  - offered->durability.kind >= requested->durability.kind\n\n"},
 };
@@ -53,6 +54,13 @@ void append_type_mismatch(text_stream *text, const DDS_EntityKey_t &counterpart,
 }
 
 }  // namespace
+
+std::vector<const char *> rxo_rule_names(uint8_t failed_rules) {
+    std::vector<const char *> names;
+    for (const RuleMessage &message : RULE_MESSAGES)
+        if (failed_rules & message.rule) names.push_back(message.name);
+    return names;
+}
 
 void append_rxo_messages(text_stream *text, const DDS_EntityKey_t &writer,
                          const DDS_EntityKey_t &reader, uint8_t failed_rules) {

@@ -23,6 +23,10 @@ enum RxoRule : uint8_t {
     RXO_DURABILITY = 1 << 6,
 };
 
+// The policies of the rules in failed_rules (a set of RxoRule bits), as their messages name them
+// ("Reliability", "Liveliness", ...) and in the messages' order.
+std::vector<const char *> rxo_rule_names(uint8_t failed_rules);
+
 // Appends one message per rule in failed_rules (a set of RxoRule bits), naming the offering
 // writer and the requesting reader.
 void append_rxo_messages(text_stream *text, const DDS_EntityKey_t &writer,
@@ -38,11 +42,8 @@ public:
                            const uint8_t (&typehash)[DDSMonitoring_TYPE_HASH_SIZE],
                            const std::string &metastring);
 
-    bool empty() const { return failures_.empty(); }
-    void append_to(text_stream *text) const;
-    std::string text() const;
-
-private:
+    // One failure: a writer/reader pair and the rules it fails, or (no rule) the counterpart whose
+    // type differs, with what the report text says of that type.
     struct Failure {
         DDS_EntityKey_t writer_or_counterpart;
         DDS_EntityKey_t reader;
@@ -50,5 +51,12 @@ private:
         uint8_t typehash[DDSMonitoring_TYPE_HASH_SIZE];
         std::string metastring;
     };
+
+    bool empty() const { return failures_.empty(); }
+    const std::vector<Failure> &failures() const { return failures_; }
+    void append_to(text_stream *text) const;
+    std::string text() const;
+
+private:
     std::vector<Failure> failures_;
 };

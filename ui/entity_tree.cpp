@@ -29,11 +29,7 @@ std::string missing_row_message(const Endpoint &endpoint) {
     return std::string("Cannot find ") + label_of(endpoint) + " from EntityTree";
 }
 
-std::string key_text_of(const EntityInfo &entity) {
-    char text[ENTITY_KEY_TEXT_LENGTH + 1];
-    entity_key_tostr(entity.get_entity_key(), text);
-    return text;
-}
+std::string key_text_of(const EntityInfo &entity) { return entity_key_text(*entity.get_entity_key()); }
 
 std::string host_text_of(const DomainParticipantInfo &participant) {
     return valid_utf8(participant.host_address, sizeof participant.host_address);

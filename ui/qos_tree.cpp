@@ -4,29 +4,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "qos_kind_names.h"
 #include "tree_rows.h"
 
 namespace {
 
 const char *const UNKNOWN = "UNKNOWN";
-const char *const UNKNOWN_KIND = "ERROR";
 // The nanoseconds of the DDS infinite duration as this view recognises them.
 const uint32_t DURATION_INFINITE_NSEC = 0xffffffffu;
-
-const char *const RELIABILITY_KINDS[] = {"BEST_EFFORT", "RELIABLE"};  // numbered from 1
-const char *const HISTORY_KINDS[] = {"KEEP_LAST", "KEEP_ALL"};
-const char *const DURABILITY_KINDS[] = {"VOLATILE", "TRANSIENT_LOCAL", "TRANSIENT", "PERSISTENT"};
-const char *const LIVELINESS_KINDS[] = {"AUTOMATIC", "MANUAL_BY_PARTICIPANT", "MANUAL_BY_TOPIC"};
-const char *const DESTINATION_ORDER_KINDS[] = {"BY_RECEPTION_TIMESTAMP", "BY_SOURCE_TIMESTAMP"};
-const char *const OWNERSHIP_KINDS[] = {"SHARED", "EXCLUSIVE"};
-const char *const TYPE_CONSISTENCY_KINDS[] = {"DISALLOW_TYPE_COERCION", "ALLOW_TYPE_COERCION"};
-
-// The name of a policy kind whose names are numbered from first; "ERROR" for any other number.
-template <size_t N>
-const char *kind_name(int32_t kind, const char *const (&names)[N], int32_t first = 0) {
-    if (kind < first || static_cast<size_t>(kind - first) >= N) return UNKNOWN_KIND;
-    return names[kind - first];
-}
 
 std::string duration_sec_text(int32_t sec) {
     return sec == dds_DURATION_INFINITE_SEC ? "DURATION_INFINITE_SEC" : std::to_string(sec);
@@ -100,13 +85,13 @@ void write_duration(RowWriter &rows, int level, const char *label, const dds_Dur
 
 void write_reliability(RowWriter &rows, const dds_ReliabilityQosPolicy &reliability) {
     rows.policy("reliability");
-    rows.row(1, "kind", kind_name(reliability.kind, RELIABILITY_KINDS, 1));
+    rows.row(1, "kind", reliability_kind_name(reliability.kind));
     write_duration(rows, 1, "max_blocking_time", reliability.max_blocking_time);
 }
 
 void write_history(RowWriter &rows, const dds_HistoryQosPolicy &history) {
     if (!rows.described_policy("history")) return;
-    rows.row(1, "kind", kind_name(history.kind, HISTORY_KINDS));
+    rows.row(1, "kind", history_kind_name(history.kind));
     rows.row(1, "depth", length_text(history.depth));
 }
 
@@ -119,7 +104,7 @@ void write_resource_limits(RowWriter &rows, const dds_ResourceLimitsQosPolicy &l
 
 void write_durability(RowWriter &rows, const dds_DurabilityQosPolicy &durability) {
     rows.policy("durability");
-    rows.row(1, "kind", kind_name(durability.kind, DURABILITY_KINDS));
+    rows.row(1, "kind", durability_kind_name(durability.kind));
 }
 
 void write_deadline(RowWriter &rows, const dds_DeadlineQosPolicy &deadline) {
@@ -134,13 +119,13 @@ void write_latency_budget(RowWriter &rows, const dds_LatencyBudgetQosPolicy &lat
 
 void write_liveliness(RowWriter &rows, const dds_LivelinessQosPolicy &liveliness) {
     rows.policy("liveliness");
-    rows.row(1, "kind", kind_name(liveliness.kind, LIVELINESS_KINDS));
+    rows.row(1, "kind", liveliness_kind_name(liveliness.kind));
     write_duration(rows, 1, "lease_duration", liveliness.lease_duration);
 }
 
 void write_destination_order(RowWriter &rows, const dds_DestinationOrderQosPolicy &order) {
     rows.policy("destination_order");
-    rows.row(1, "kind", kind_name(order.kind, DESTINATION_ORDER_KINDS));
+    rows.row(1, "kind", destination_order_kind_name(order.kind));
 }
 
 void write_user_data(RowWriter &rows, const dds_UserDataQosPolicy &user_data) {
@@ -151,7 +136,7 @@ void write_user_data(RowWriter &rows, const dds_UserDataQosPolicy &user_data) {
 
 void write_ownership(RowWriter &rows, const dds_OwnershipQosPolicy &ownership) {
     rows.policy("ownership");
-    rows.row(1, "kind", kind_name(ownership.kind, OWNERSHIP_KINDS));
+    rows.row(1, "kind", ownership_kind_name(ownership.kind));
 }
 
 // Writer-only policies.
@@ -162,7 +147,7 @@ void write_durability_service(RowWriter &rows, const dds_DurabilityServiceQosPol
     rows.row(1, "service_cleanup_delay");
     rows.row(2, "sec", std::to_string(service.service_cleanup_delay.sec));
     rows.row(2, "nanosec", std::to_string(service.service_cleanup_delay.nanosec));
-    rows.row(1, "history_kind", kind_name(service.history_kind, HISTORY_KINDS));
+    rows.row(1, "history_kind", history_kind_name(service.history_kind));
     rows.row(1, "history_depth", length_text(service.history_depth));
     rows.row(1, "max_samples", length_text(service.max_samples));
     rows.row(1, "max_instances", length_text(service.max_instances));
@@ -205,7 +190,7 @@ void write_reader_data_lifecycle(RowWriter &rows, const dds_ReaderDataLifecycleQ
 
 void write_type_consistency(RowWriter &rows, const dds_TypeConsistencyEnforcementQosPolicy &consistency) {
     rows.policy("type_consistency");
-    rows.row(1, "kind", kind_name(consistency.kind, TYPE_CONSISTENCY_KINDS));
+    rows.row(1, "kind", type_consistency_kind_name(consistency.kind));
     rows.row(1, "ignore_sequence_bounds", bool_text(consistency.ignore_sequence_bounds));
     rows.row(1, "ignore_string_bounds", bool_text(consistency.ignore_string_bounds));
     rows.row(1, "ignore_member_names", bool_text(consistency.ignore_member_names));

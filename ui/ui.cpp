@@ -12,6 +12,7 @@
 #include "orrery_monitor.h"
 #include "qos_tree.h"
 #include "record_lock.h"
+#include "snapshot_export.h"
 #include "ui_resources.h"
 
 namespace {
@@ -110,6 +111,8 @@ UI::UI() {
         throw;
     }
     entity_tree->set_on_cursor_changed(entity_tree_on_cursor_changed, this);
+    g_signal_connect(gtk_builder_get_object(builder, "btn_export"), "clicked",
+                     G_CALLBACK(snapshot_export_on_clicked), gtk_builder_get_object(builder, "window"));
 }
 
 UI::~UI() {

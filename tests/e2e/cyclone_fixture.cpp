@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +27,8 @@ namespace {
 
 // Domain ids up to 232 fit Cyclone's port mapping; the process id keeps parallel tests apart.
 int domain_of_this_process() { return 1 + getpid() % 200; }
+
+const uint8_t kLoopback[4] = {127, 0, 0, 1};
 
 DDS_EntityKey_t parse_guid(const std::string &hex) {
     DDS_EntityKey_t key = {};
@@ -131,6 +135,37 @@ bool wait_until(const std::function<bool()> &condition, std::chrono::seconds dea
     return true;
 }
 
+DDS_EntityKey_t monitor_key(const ProbeEntity &entity) {
+    DDS_EntityKey_t key = entity.guid;
+    std::memcpy(key.value, kLoopback, 4);
+    if (entity.kind == "participant") std::memset(key.value + 12, 0, 4);
+    return key;
+}
+
+std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const std::string &process_name) {
+    std::vector<DDS_EntityKey_t> prefixes;
+    for (const ProbeEntity &entity : seen)
+        if (entity.kind == "participant" && entity.fields.count("process") &&
+            entity.fields.at("process") == process_name)
+            prefixes.push_back(entity.guid);
+    std::vector<ProbeEntity> result;
+    for (const ProbeEntity &entity : seen)
+        for (const DDS_EntityKey_t &prefix : prefixes)
+            if (same_participant_prefix(&entity.guid, &prefix)) result.push_back(entity);
+    return result;
+}
+
+bool complete(const std::vector<ProbeEntity> &entities, size_t count) {
+    std::set<std::string> kinds_per_participant;
+    size_t participants = 0;
+    for (const ProbeEntity &entity : entities) {
+        if (entity.kind == "participant") ++participants;
+        std::string prefix(reinterpret_cast<const char *>(entity.guid.value), 12);
+        kinds_per_participant.insert(prefix + entity.kind);
+    }
+    return participants == count && kinds_per_participant.size() == 3 * count;
+}
+
 CycloneMonitorTest::CycloneMonitorTest() : domain_id(domain_of_this_process()) {}
 
 Process &CycloneMonitorTest::spawn(const std::string &name, const std::vector<std::string> &argv,
@@ -141,6 +176,14 @@ Process &CycloneMonitorTest::spawn(const std::string &name, const std::vector<st
 
 void CycloneMonitorTest::start_probe() {
     spawn("probe", {DISCOVERY_PROBE_EXE, std::to_string(domain_id), "600"});
+}
+
+bool CycloneMonitorTest::start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf) {
+    const std::string domain = "-i" + std::to_string(domain_id);
+    spawn("publisher", {"ddsperf", domain, "-D600", "pub"});
+    spawn("subscriber", {"ddsperf", domain, "-D600", "sub"});
+    start_probe();
+    return wait_until([&] { return complete(*ddsperf = entities_of(probe(), "ddsperf"), 2); });
 }
 
 void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml, const orrery_monitor_listener &listener) {

@@ -53,6 +53,14 @@ struct ProbeEntity {
 // The probe's view, read from its output file: the last line for each GUID.
 std::vector<ProbeEntity> read_probe(const std::string &path);
 
+// The key the monitor files an entity under: its GUID with the host address (loopback) in bytes
+// 0-3, and for a participant four zero bytes in place of its entity id.
+DDS_EntityKey_t monitor_key(const ProbeEntity &entity);
+// Every entity of the processes named process_name, as the probe sees them now.
+std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const std::string &process_name);
+// A participant plus at least one writer and one reader of each of count processes.
+bool complete(const std::vector<ProbeEntity> &entities, size_t count);
+
 // Polls condition every 50 ms until it holds or the deadline passes.
 bool wait_until(const std::function<bool()> &condition,
                 std::chrono::seconds deadline = std::chrono::seconds(30));
@@ -67,6 +75,9 @@ protected:
                    const std::string &cyclone_xml = loopback_cyclone_xml());
     // Starts the discovery probe for the whole test.
     void start_probe();
+    // Starts the probe and a ddsperf publisher ("publisher") and subscriber ("subscriber"), and
+    // waits until the probe has seen each with a writer and a reader; *ddsperf: their entities.
+    bool start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf);
     std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
     // Starts the monitor (configuration, logger, monitor) on the cyclone transport with the
     // given Cyclone XML (by default the loopback one), calling the listener (by default none).

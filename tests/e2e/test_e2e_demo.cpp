@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cyclone_fixture.h"
+#include "demo_domain.h"
 #include "orrery_monitor.h"
 #include "validation_report.h"
 
@@ -14,50 +15,10 @@ using namespace e2e;
 
 namespace {
 
-// The demo's own scenario, with a participant that leaves every 3 seconds.
-const char SCENARIO[] = R"(participants:
-  - name: talker
-    namespace: /demo
-    writers:
-      - {topic: chatter, type: Text, rate_hz: 10, reliability: best_effort}
-      - {topic: telemetry, type: Telemetry, rate_hz: 20}
-      - {topic: status, type: Status, rate_hz: 2}
-  - name: listener
-    namespace: /demo
-    readers:
-      - {topic: chatter, type: Text, reliability: reliable}
-      - {topic: status, type: Status}
-  - name: recorder
-    namespace: /tools
-    readers:
-      - {topic: telemetry, type: Telemetry, durability: transient_local}
-  - name: legacy_status
-    namespace: /old
-    types: extended
-    writers:
-      - {topic: status, type: Status, rate_hz: 2}
-  - name: flaky_sensor
-    namespace: /robot
-    leave_every_sec: 3
-    writers:
-      - {topic: rosout, type: Log, rate_hz: 2}
-  - name: camera_driver
-    namespace: /robot
-    agent: false
-    writers:
-      - {topic: image, type: Telemetry, rate_hz: 5}
-programs:
-  - ddsperf -i {domain} sub
-)";
-
 class DemoTest : public CycloneMonitorTest {
 protected:
-    void start_demo() {
-        std::string scenario = dir.write("scenario.yaml", "domain_id: " + std::to_string(domain_id) + "\n" + SCENARIO);
-        std::string dds = dir.write("dds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: '" +
-                                                    loopback_cyclone_xml() + "'\n");
-        spawn("demo", {VODAZADA_DEMO_EXE, scenario, "--dds-config", dds});
-    }
+    // With a participant that leaves every 3 seconds.
+    void start_demo() { spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, 3)); }
 
     // Runs check on the monitor's registries, under its lock.
     template <typename Check>

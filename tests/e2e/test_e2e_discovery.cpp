@@ -12,49 +12,8 @@ namespace e2e {
 
 namespace {
 
-const uint8_t kLoopback[4] = {127, 0, 0, 1};
-
-// The key the monitor files an entity under: its GUID with the host address in bytes 0-3, and
-// for a participant four zero bytes in place of its entity id.
-DDS_EntityKey_t monitor_key(const ProbeEntity &entity) {
-    DDS_EntityKey_t key = entity.guid;
-    std::memcpy(key.value, kLoopback, 4);
-    if (entity.kind == "participant") std::memset(key.value + 12, 0, 4);
-    return key;
-}
-
-bool same_prefix(const DDS_EntityKey_t &a, const DDS_EntityKey_t &b) {
-    return std::memcmp(a.value, b.value, 12) == 0;
-}
-
 // Cyclone's reliability numbers (best effort 0, reliable 1) as the library's (1, 2).
 int library_reliability(const std::string &cyclone_kind) { return std::stoi(cyclone_kind) + 1; }
-
-// Every entity of the processes named process_name, as the probe sees them now.
-std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const std::string &process_name) {
-    std::vector<DDS_EntityKey_t> prefixes;
-    for (const ProbeEntity &entity : seen)
-        if (entity.kind == "participant" && entity.fields.count("process") &&
-            entity.fields.at("process") == process_name)
-            prefixes.push_back(entity.guid);
-    std::vector<ProbeEntity> result;
-    for (const ProbeEntity &entity : seen)
-        for (const DDS_EntityKey_t &prefix : prefixes)
-            if (same_prefix(entity.guid, prefix)) result.push_back(entity);
-    return result;
-}
-
-// A participant plus at least one writer and one reader of each of count processes.
-bool complete(const std::vector<ProbeEntity> &entities, size_t count) {
-    std::set<std::string> kinds_per_participant;
-    size_t participants = 0;
-    for (const ProbeEntity &entity : entities) {
-        if (entity.kind == "participant") ++participants;
-        std::string prefix(reinterpret_cast<const char *>(entity.guid.value), 12);
-        kinds_per_participant.insert(prefix + entity.kind);
-    }
-    return participants == count && kinds_per_participant.size() == 3 * count;
-}
 
 }  // namespace
 
@@ -109,13 +68,8 @@ protected:
 // matches, every participant sits under this host's loopback address, and killing ddsperf marks
 // all of it not alive.
 TEST_F(DiscoveryTest, DdsperfEntitiesAppearUnderTheHostAndGoWhenKilled) {
-    const std::string domain = "-i" + std::to_string(domain_id);
-    spawn("publisher", {"ddsperf", domain, "-D600", "pub"});
-    spawn("subscriber", {"ddsperf", domain, "-D600", "sub"});
-    start_probe();
     std::vector<ProbeEntity> ddsperf;
-    ASSERT_TRUE(wait_until([&] { return complete(ddsperf = entities_of(probe(), "ddsperf"), 2); }))
-        << "the probe did not see both ddsperf processes";
+    ASSERT_TRUE(start_ddsperf_seen_by_probe(&ddsperf)) << "the probe did not see both ddsperf processes";
     start_monitor();
 
     wait_until([&] { return not_held(ddsperf = entities_of(probe(), "ddsperf"), true).empty(); });
@@ -151,7 +105,7 @@ TEST_F(DiscoveryTest, MonitorIsAPassiveNamedParticipant) {
     seen = probe();
     const DDS_EntityKey_t monitor_guid = named_monitor()->guid;
     for (const ProbeEntity &entity : seen) {
-        if (!same_prefix(entity.guid, monitor_guid) || !entity.alive) continue;
+        if (!same_participant_prefix(&entity.guid, &monitor_guid) || !entity.alive) continue;
         EXPECT_NE(entity.kind, "writer") << "the monitor writes on " << entity.fields.at("topic");
         if (entity.kind == "reader") {
             EXPECT_EQ(entity.fields.at("topic").rfind("vodazada/monitoring", 0), 0u)

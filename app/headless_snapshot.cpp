@@ -1,0 +1,81 @@
+#include "headless_snapshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "discovery_settle.h"
+#include "orrery_config.h"
+#include "orrery_log.h"
+#include "orrery_logger.h"
+#include "orrery_monitor.h"
+#include "snapshot_document.h"
+#include "snapshot_output.h"
+#include "startup.h"
+
+namespace {
+
+std::chrono::milliseconds milliseconds_of(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+// Logs the reason and repeats it on standard error, where it is seen whatever the log's target.
+int cannot_run(const std::string &reason) {
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main %s", reason.c_str());
+    fprintf(stderr, "vodazada_monitor: %s\n", reason.c_str());
+    return EXIT_CANNOT_RUN;
+}
+
+std::string destination_name(const std::string &path) { return path == "-" ? "standard output" : path; }
+
+// The snapshot's destination, opened before anything else so that one that cannot be written is
+// reported at once: the file, or a descriptor of standard output for "-". Standard output itself
+// then points at standard error, for the console log. -1 with *error set when it cannot be done.
+int open_destination(const std::string &path, std::string *error) {
+    fflush(stdout);
+    int destination = path == "-" ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : snapshot_open(path, error);
+    if (destination >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return destination;
+    if (destination >= 0 || path == "-")
+        *error = std::string("Cannot set standard output aside for the snapshot: ") + strerror(errno);
+    if (destination >= 0) close(destination);
+    return -1;
+}
+
+// The picture is written out under the monitor's lock, as it is read: the listener threads wait
+// meanwhile, so that it is consistent.
+int snapshot_domain(const LaunchOptions &options, int destination) {
+    orrery_monitor_listener listener{};
+    discovery_settle_listener(&listener);
+    orrery_monitor_init(&listener);
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return cannot_run("Cannot create monitor module");
+    if (!discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec)))
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                         "Main Discovery did not settle within %g s: the snapshot has what is known",
+                         options.timeout_sec);
+    std::string error;
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    if (!snapshot_stream(*monitor, ORRERY_CONFIG.load()->domain_id, std::chrono::system_clock::now(),
+                         snapshot_sink(destination, destination_name(options.snapshot_path), &error)))
+        return cannot_run(error);
+    return snapshot_has_findings(*monitor) ? EXIT_FINDINGS : 0;
+}
+
+}  // namespace
+
+int run_headless_snapshot(const LaunchOptions &options) {
+    std::string error;
+    int destination = open_destination(options.snapshot_path, &error);
+    if (destination < 0) return cannot_run(error);
+    int status = orrery_start_shell() ? snapshot_domain(options, destination) : EXIT_CANNOT_RUN;
+    orrery_teardown();
+    if (!snapshot_close(destination, destination_name(options.snapshot_path), &error) && status != EXIT_CANNOT_RUN)
+        status = cannot_run(error);
+    return status;
+}

@@ -1,0 +1,16 @@
+// The command line, parsed with GLib's option parser: --help and --version, the headless
+// snapshot's options, and (for the window) GTK's own options.
+#pragma once
+
+#include <string>
+
+struct LaunchOptions {
+    bool show_version = false;
+    std::string snapshot_path;  // empty: open the window; "-": standard output
+    double settle_sec = 3;
+    double timeout_sec = 30;
+};
+
+// Fills options from the command line; false with *error set when it is not valid. --help
+// prints the options and ends the process with status 0, as GLib does.
+bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::string *error);

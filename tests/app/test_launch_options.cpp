@@ -1,0 +1,68 @@
+// The command line: what each option sets, GTK's own options passed to the window only, and
+// the messages for what is not valid.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launch_options.h"
+
+namespace {
+
+struct OptionsCase {
+    std::vector<std::string> args;
+    std::string snapshot_path;
+    double settle_sec, timeout_sec;
+    bool show_version;
+};
+
+struct InvalidCase {
+    std::vector<std::string> args;
+    std::string error;
+};
+
+bool parse(std::vector<std::string> args, LaunchOptions *options, std::string *error) {
+    args.insert(args.begin(), "vodazada_monitor");
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return parse_launch_options(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+TEST(LaunchOptions, EachOptionSetsItsValueAndTheRestKeepTheirDefaults) {
+    const OptionsCase cases[] = {
+        {{}, "", 3, 30, false},
+        {{"--snapshot=-"}, "-", 3, 30, false},
+        {{"--snapshot", "out.json", "--settle=0.5", "--timeout", "10"}, "out.json", 0.5, 10, false},
+        {{"--version"}, "", 3, 30, true},
+        {{"--display=:5"}, "", 3, 30, false},
+    };
+    for (const OptionsCase &c : cases) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.snapshot_path, c.snapshot_path);
+        EXPECT_EQ(options.settle_sec, c.settle_sec);
+        EXPECT_EQ(options.timeout_sec, c.timeout_sec);
+        EXPECT_EQ(options.show_version, c.show_version);
+    }
+}
+
+TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
+    const InvalidCase cases[] = {
+        {{"--bogus"}, "Unknown option --bogus"},
+        {{"extra"}, "Unexpected argument: extra"},
+        {{"--snapshot="}, "--snapshot needs a file name, or - for standard output"},
+        {{"--snapshot=-", "--settle=-1"}, "--settle needs a number of seconds, 0 or more"},
+        {{"--snapshot=-", "--timeout=nan"}, "--timeout needs a number of seconds, 0 or more"},
+        {{"--snapshot=-", "--display=:5"}, "Unknown option --display=:5"},
+    };
+    for (const InvalidCase &c : cases) {
+        LaunchOptions options;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, &options, &error)) << c.args[0];
+        EXPECT_EQ(error, c.error) << c.args[0];
+    }
+}
+
+}  // namespace

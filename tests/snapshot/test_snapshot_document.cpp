@@ -1,0 +1,233 @@
+// The snapshot document from a running monitor on the in-process transport: one writer's JSON
+// checked field by field against its record, what is absent before a description or statistics
+// arrived, the findings per endpoint and in the summary, bytes that are not UTF-8, and the
+// written file.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "../monitor/monitor_fixture.h"
+#include "snapshot_document.h"
+#include "snapshot_output.h"
+
+using namespace monitor_test;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const std::chrono::system_clock::time_point NOON{std::chrono::seconds(1797163200)};  // 2026-12-13 12:00 UTC
+
+class SnapshotTest : public MonitorTest {
+protected:
+    // The snapshot's text, written through a sink that keeps it.
+    std::string text() {
+        std::string text;
+        std::lock_guard<std::mutex> lock(monitor()->lock);
+        EXPECT_TRUE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &piece) {
+            text += piece;
+            return true;
+        }));
+        return text;
+    }
+    json document() { return json::parse(text()); }
+    bool has_findings() {
+        std::lock_guard<std::mutex> lock(monitor()->lock);
+        return snapshot_has_findings(*monitor());
+    }
+    // The JSON of the writer or reader with this key, wherever it sits in the hosts.
+    static json endpoint(const json &document, const DDS_EntityKey_t &key, const char *list) {
+        for (const json &host : document.at("hosts"))
+            for (const json &participant : host.at("participants"))
+                for (const json &entity : participant.at(list))
+                    if (entity.at("key") == entity_key_text(key)) return entity;
+        return nullptr;
+    }
+};
+
+TEST_F(SnapshotTest, OneDescribedWriterIsWrittenFieldByFieldFromItsRecord) {
+    DDS_EntityKey_t participant_key = make_key(0x0a);
+    DDS_EntityKey_t key = endpoint_key(participant_key, 1, 0x02);
+    inject_participant(participant_key, "name=talker;namespace=/demo;");
+    char topic[] = "chatter";
+    char type[] = "demo::Text";
+    char meta[] = "module demo { struct Text { long id; }; };";
+    DDSMonitoring_DataWriterDescription desc{};
+    desc.topic_name = topic;
+    desc.type_name = type;
+    desc.metastring = meta;
+    desc.typehash[0] = 0xab;
+    desc.qos.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+    desc.qos.durability.kind = 1;
+    desc.qos.deadline.period = {dds_DURATION_INFINITE_SEC, dds_DURATION_INFINITE_NSEC};
+    desc.qos.liveliness.lease_duration = {2, 500};
+    desc.qos.history = {0, 8};
+    desc.qos.resource_limits.max_samples = dds_LENGTH_UNLIMITED;
+    desc.qos.writer_data_lifecycle.autodispose_unregistered_instances = 1;
+    inject_writer_description(key, desc);
+    flush();  // statistics reach only a known record
+    DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
+    stat.sent_sample_count = {42, 2};
+    stat.publication_matched_status.current_count = {1, 0};
+    inject_writer_statistics(key, stat);
+    flush();
+
+    json snapshot = document();
+    json entity = endpoint(snapshot, key, "writers");
+    ASSERT_FALSE(entity.is_null());
+    const DataWriterInfo &record = *writer(key);
+    const struct {
+        const char *pointer;
+        json expected;
+    } fields[] = {
+        {"/key", entity_key_text(*record.get_entity_key())},
+        {"/topic", record.topic_name},
+        {"/type", record.type_name},
+        {"/alive", true},
+        {"/incompatible_qos", record.incompatible_qos},
+        {"/inconsistent_topic", record.inconsistent_topic},
+        {"/qos_from", "description"},
+        {"/qos/reliability/kind", "BEST_EFFORT"},
+        {"/qos/durability/kind", "TRANSIENT_LOCAL"},
+        {"/qos/deadline/period", "DURATION_INFINITE"},
+        {"/qos/liveliness/lease_duration", {{"sec", 2}, {"nanosec", 500}}},
+        {"/qos/history", {{"kind", "KEEP_LAST"}, {"depth", 8}}},
+        {"/qos/resource_limits/max_samples", "LENGTH_UNLIMITED"},
+        {"/qos/writer_data_lifecycle/autodispose_unregistered_instances", true},
+        {"/type_hash", "ab000000000000000000000000000000"},
+        {"/metastring", record.metastring},
+        {"/statistics/sent_sample_count", {{"value", 42}, {"change", 2}}},
+        {"/statistics/publication_matched/current_count", {{"value", 1}, {"change", 0}}},
+        {"/findings", json::array()},
+    };
+    for (const auto &field : fields)
+        EXPECT_EQ(entity.at(json::json_pointer(field.pointer)), field.expected) << field.pointer;
+
+    EXPECT_EQ(snapshot.at("version"), SNAPSHOT_FORMAT_VERSION);
+    EXPECT_EQ(snapshot.at("domain_id"), 7);
+    EXPECT_EQ(snapshot.at("time"), "2026-12-13T12:00:00Z");
+    const json &host = snapshot.at("hosts").at(0);
+    EXPECT_EQ(host.at("address"), "10.10.10.10");
+    EXPECT_EQ(host.at("participants").at(0).at("name"), participant(participant_key)->name);
+    EXPECT_FALSE(has_findings());
+}
+
+TEST_F(SnapshotTest, WhatDiscoveryAloneGivesLeavesTheRestAbsentNotZero) {
+    DDS_EntityKey_t key = reader_key(0x0b, 1);
+    inject_reader(key, subscription("t", "T"));
+    flush();
+
+    json entity = endpoint(document(), key, "readers");
+    ASSERT_FALSE(entity.is_null());
+    EXPECT_EQ(entity.at("qos_from"), "discovery");
+    EXPECT_EQ(entity.at("qos").at("reliability").at("kind"), "BEST_EFFORT");
+    for (const char *absent : {"history", "resource_limits", "reader_data_lifecycle"})
+        EXPECT_FALSE(entity.at("qos").contains(absent)) << absent;
+    for (const char *absent : {"type_hash", "metastring", "statistics"})
+        EXPECT_FALSE(entity.contains(absent)) << absent;
+
+    json participant = document().at("hosts").at(0).at("participants").at(0);
+    EXPECT_EQ(participant.at("key"), entity_key_text(make_key(0x0b)));
+    EXPECT_EQ(participant.at("discovered"), false) << "an endpoint whose participant discovery has not reported";
+}
+
+TEST_F(SnapshotTest, FindingsNameEachRuleAndTheOtherEndpointAndTheSummaryListsEachOnce) {
+    DDS_EntityKey_t w = writer_key(1, 1);
+    DDS_EntityKey_t r = reader_key(2, 1);
+    dds_PublicationBuiltinTopicData offer = publication("clash", "T");
+    offer.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+    dds_SubscriptionBuiltinTopicData request = subscription("clash", "T");
+    request.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    request.durability.kind = 1;
+    inject_writer(w, offer);
+    inject_reader(r, request);
+    char topic[] = "typed";
+    char type[] = "U";
+    DDSMonitoring_DataWriterDescription typed_writer{};
+    typed_writer.topic_name = topic;
+    typed_writer.type_name = type;
+    typed_writer.typehash[0] = 0x11;
+    DDSMonitoring_DataReaderDescription typed_reader{};
+    typed_reader.topic_name = topic;
+    typed_reader.type_name = type;
+    typed_reader.typehash[0] = 0x22;
+    inject_writer_description(writer_key(3, 1), typed_writer);
+    inject_reader_description(reader_key(4, 1), typed_reader);
+    flush();
+
+    json snapshot = document();
+    json rules_against_reader = json::array({{{"rule", "Reliability"}, {"other", entity_key_text(r)}},
+                                             {{"rule", "Durability"}, {"other", entity_key_text(r)}}});
+    json rules_against_writer = json::array({{{"rule", "Reliability"}, {"other", entity_key_text(w)}},
+                                             {{"rule", "Durability"}, {"other", entity_key_text(w)}}});
+    EXPECT_EQ(endpoint(snapshot, w, "writers").at("incompatible_qos"), true);
+    EXPECT_EQ(endpoint(snapshot, reader_key(4, 1), "readers").at("inconsistent_topic"), true);
+    EXPECT_EQ(endpoint(snapshot, w, "writers").at("findings"), rules_against_reader);
+    EXPECT_EQ(endpoint(snapshot, r, "readers").at("findings"), rules_against_writer);
+    EXPECT_EQ(endpoint(snapshot, reader_key(4, 1), "readers").at("findings"),
+              json::array({{{"rule", "TypeConsistency"}, {"other", entity_key_text(writer_key(3, 1))}}}));
+
+    json expected_summary = {
+        {"incompatible_qos", json::array({{{"writer", entity_key_text(w)},
+                                           {"reader", entity_key_text(r)},
+                                           {"topic", "clash"},
+                                           {"type", "T"},
+                                           {"rules", {"Reliability", "Durability"}}}})},
+        {"inconsistent_topics",
+         json::array({{{"topic", "typed"},
+                       {"type", "U"},
+                       {"endpoints", {entity_key_text(writer_key(3, 1)), entity_key_text(reader_key(4, 1))}}}})}};
+    EXPECT_EQ(snapshot.at("findings"), expected_summary);
+    EXPECT_TRUE(has_findings());
+}
+
+TEST_F(SnapshotTest, BytesThatAreNotUtf8AreReplacedInTheText) {
+    dds_PublicationBuiltinTopicData sample = publication("bad\xff\xfe", "T");
+    inject_writer(writer_key(5, 1), sample);
+    flush();
+    std::string snapshot = text();
+    EXPECT_NE(snapshot.find("\"bad\xef\xbf\xbd\xef\xbf\xbd\""), std::string::npos) << snapshot;
+    EXPECT_EQ(json::parse(snapshot).at("domain_id"), 7);
+}
+
+TEST(SnapshotOutput, WritesTheFileOrADescriptorOrSaysWhyNot) {
+    test_support::TempDir dir;
+    std::string error;
+    std::string file = dir.write("domain.json", "an older, longer snapshot\n");
+    int fd = snapshot_open(file, &error);
+    ASSERT_GE(fd, 0) << error;
+    SnapshotSink sink = snapshot_sink(fd, file, &error);
+    ASSERT_TRUE(sink("{") && sink("}\n")) << error;
+    ASSERT_TRUE(snapshot_close(fd, file, &error)) << error;
+    EXPECT_EQ(test_support::read_file(file), "{}\n");
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    EXPECT_FALSE(snapshot_write(pipe_ends[0], "standard output", "[1]\n", &error)) << "a read end";
+    EXPECT_EQ(error, "Cannot write the snapshot to standard output: Bad file descriptor");
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+
+    std::string missing = dir.path() + "/no/such/folder/domain.json";
+    EXPECT_EQ(snapshot_open(missing, &error), -1);
+    EXPECT_EQ(error, "Cannot write the snapshot to " + missing + ": No such file or directory");
+}
+
+TEST_F(SnapshotTest, AnEmptyDomainAndAStoppedSinkGiveAValidDocumentAndFalse) {
+    json empty = document();
+    EXPECT_EQ(empty.at("hosts"), json::array());
+    EXPECT_EQ(empty.at("findings").at("incompatible_qos"), json::array());
+
+    inject_participant(make_key(0x0c), "name=p;");
+    flush();
+    std::lock_guard<std::mutex> lock(monitor()->lock);
+    int calls = 0;
+    EXPECT_FALSE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &) { return ++calls > 1; }));
+    EXPECT_EQ(calls, 1) << "no piece after the sink failed";
+}
+
+}  // namespace
