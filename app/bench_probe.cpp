@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "entity_rows.h"
+#include "record_lock.h"
+#include "ui.h"
 
 namespace {
 
@@ -14,10 +17,55 @@ double ms(gint64 us) { return us / 1000.0; }
 
 gint64 next_tick_us = 0;
 
+// ---- A visible chart ----
+
+enum class ChartStep { none, select, scroll, shown };
+ChartStep chart_step = ChartStep::none;
+
+gboolean on_chart_draw(GtkWidget *, cairo_t *, gpointer) {
+    fprintf(stderr, "bench-probe chart-draw %.1f\n", ms(now_us()));
+    return FALSE;
+}
+
+// Selects the first writer whose statistics came; false while there is none.
+bool select_writer_with_statistics(UI *ui) {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return false;
+    RecordLock lock;
+    DataWriterInfo *found = nullptr;
+    monitor->writers.walk([&](DataWriterInfo *writer) {
+        if (found == nullptr && writer->history) found = writer;
+    });
+    if (found != nullptr) ui->set_target(found);
+    return found != nullptr;
+}
+
+// Scrolls the detail pane so that the charts start at its top.
+void scroll_to_charts(GtkBuilder *builder) {
+    GtkWidget *charts = GTK_WIDGET(gtk_builder_get_object(builder, "statistics_charts_box"));
+    GtkWidget *viewport = gtk_widget_get_ancestor(charts, GTK_TYPE_VIEWPORT);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(charts, gtk_bin_get_child(GTK_BIN(viewport)), 0, 0, &x, &y);
+    gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport)), y);
+}
+
+// One step a tick: the selection, then (once the panel is laid out) the scrolling.
+void advance_chart_steps() {
+    UI *ui = UI::get_instance();
+    if (ui == nullptr) return;
+    if (chart_step == ChartStep::select && select_writer_with_statistics(ui)) {
+        chart_step = ChartStep::scroll;
+    } else if (chart_step == ChartStep::scroll) {
+        scroll_to_charts(ui->builder);
+        chart_step = ChartStep::shown;
+    }
+}
+
 gboolean on_tick(gpointer) {
     const gint64 now = now_us();
     fprintf(stderr, "bench-probe tick %.1f late %.1f\n", ms(now), ms(now - next_tick_us));
     next_tick_us = now + TICK_MS * 1000;
+    advance_chart_steps();
     return G_SOURCE_CONTINUE;
 }
 
@@ -100,5 +148,11 @@ void bench_probe_attach(GtkBuilder *builder) {
     GObject *store = gtk_builder_get_object(builder, "entity_tree_store");
     g_signal_connect_after(view, "draw", G_CALLBACK(on_draw), store);
     g_signal_connect_after(store, "row-inserted", G_CALLBACK(on_row_inserted), view);
+    if (getenv("VODAZADA_BENCH_CHART") != nullptr) {
+        chart_step = ChartStep::select;
+        // GTK draws a chart through the box that holds them all.
+        GObject *charts = gtk_builder_get_object(builder, "statistics_charts_list");
+        g_signal_connect_after(charts, "draw", G_CALLBACK(on_chart_draw), nullptr);
+    }
     fprintf(stderr, "bench-probe ready %.1f\n", ms(now_us()));
 }

@@ -8,6 +8,10 @@
 //   stat-delay <t> <old> <new>  a draw of the entity tree after statistics arrived: the time
 //                               since the oldest and since the newest statistics sample the
 //                               monitor took before it
+//   chart-draw <t>              a draw of the charts of the selected writer's statistics
+//                               (only with VODAZADA_BENCH_CHART set in the environment: then the
+//                               probe selects the first writer that has statistics, as a click
+//                               on its row would, and scrolls its charts into view)
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,5 +21,6 @@
 // Wraps the statistics callbacks of listener so that each one stamps its arrival before calling
 // the original.
 void bench_probe_wrap(orrery_monitor_listener *listener);
-// Starts the timeout and connects to the entity tree's "draw" signal.
+// Starts the timeout and connects to the entity tree's "draw" signal (with VODAZADA_BENCH_CHART,
+// to the charts' too).
 void bench_probe_attach(GtkBuilder *builder);

@@ -1,10 +1,12 @@
 // Statistics at scale: 10 helper processes of 20 participants each (200 participants), every
 // participant with the monitoring agent attached, publishing statistics every second, and one
-// writer and one reader. The real vodazada_monitor executable with its window, beside a bare
-// Cyclone DDS subscriber of the six monitoring topics, each in a fresh process, interleaved over
-// three rounds (which starts first alternates). Per run, after discovery has had SETTLE_S
-// seconds, prints the process's CPU use over WINDOW_S seconds; for the monitor also the display
-// delay of statistics (see print_delays) and its peak RSS.
+// writer and one reader. The real vodazada_monitor executable with its window, once as it starts
+// and once with a writer's statistics charts on screen (the probe selects it when
+// VODAZADA_BENCH_CHART is set), beside a bare Cyclone DDS subscriber of the six monitoring
+// topics, each in a fresh process, interleaved over three rounds (the order rotates). Per run,
+// after discovery has had SETTLE_S seconds, prints the process's CPU use over WINDOW_S seconds;
+// for the monitor also the display delay of statistics (see print_delays) and its peak RSS, and
+// with the charts how often they were drawn.
 // The monitor must be built with -DVODAZADA_BENCH_PROBE=ON. Run under a display:
 // xvfb-run -a bench_statistics [monitor executable]
 #include <dds/dds.h>
@@ -73,6 +75,7 @@ struct Run {
     double cpu_percent = 0;
     ProcessUsage usage;
     std::vector<double> oldest_delays_ms, newest_delays_ms;
+    int chart_draws = 0;  // in the window
 };
 
 // CPU use of a running process over the window that starts SETTLE_S seconds after start; each
@@ -94,11 +97,13 @@ double cpu_percent_over_window(pid_t pid, double start, LineReader *lines, OnLin
     return 100.0 * (process_cpu_ms(pid) - cpu_before) / (monotonic_ms() - window_start);
 }
 
-Run run_monitor(const std::string &executable) {
+Run run_monitor(const std::string &executable, bool chart) {
     Run run;
     const double start = monotonic_ms();
     int output = -1;
+    if (chart) setenv("VODAZADA_BENCH_CHART", "1", 1);
     const pid_t monitor = start_process({executable}, &output, true);
+    unsetenv("VODAZADA_BENCH_CHART");
     LineReader lines(output);
     const double window_start = start + SETTLE_S * 1000.0;
     run.cpu_percent = cpu_percent_over_window(monitor, start, &lines, [&](const std::string &line) {
@@ -108,6 +113,7 @@ Run run_monitor(const std::string &executable) {
             run.oldest_delays_ms.push_back(oldest);
             run.newest_delays_ms.push_back(newest);
         }
+        if (sscanf(line.c_str(), "bench-probe chart-draw %lf", &at) == 1 && at >= window_start) ++run.chart_draws;
     });
     run.usage = stop_process(monitor);
     close(output);
@@ -159,30 +165,37 @@ int main(int argc, char **argv) {
         PROCESSES, {AGENT_PARTICIPANTS_EXE, std::to_string(domain), std::to_string(PARTICIPANTS_EACH)}));
     if (helpers.empty()) return 1;
     sleep(SETTLE_S);  // the helpers discover each other first; they never go quiet (statistics every second)
-    std::vector<double> bare_cpu, monitor_cpu;
+    std::vector<double> bare_cpu, monitor_cpu, chart_cpu, chart_extra;
     Run all_runs;
     for (int round = 0; round < ROUNDS; ++round) {
-        Run bare, watched;
-        if (round % 2 == 0) {
-            bare = run_bare(domain);
-            watched = run_monitor(monitor);
-        } else {
-            watched = run_monitor(monitor);
-            bare = run_bare(domain);
+        Run bare, watched, charted;
+        // The three runs in a rotating order: each kind comes first once.
+        for (int slot = 0; slot < 3; ++slot) {
+            switch ((round + slot) % 3) {
+            case 0: bare = run_bare(domain); break;
+            case 1: watched = run_monitor(monitor, false); break;
+            case 2: charted = run_monitor(monitor, true); break;
+            }
         }
-        printf("round %d (%s first): bare subscriber %5.1f %% cpu, peak rss %.1f MiB;"
-               " monitor %5.1f %% cpu, peak rss %.1f MiB\n",
-               round + 1, round % 2 == 0 ? "bare" : "monitor", bare.cpu_percent, bare.usage.peak_rss_kb / 1024.0,
-               watched.cpu_percent, watched.usage.peak_rss_kb / 1024.0);
+        printf("round %d: bare subscriber %5.1f %% cpu, peak rss %.1f MiB; monitor %5.1f %% cpu, peak rss %.1f MiB;"
+               " monitor with a chart %5.1f %% cpu (%d chart draws in %d s), peak rss %.1f MiB\n",
+               round + 1, bare.cpu_percent, bare.usage.peak_rss_kb / 1024.0, watched.cpu_percent,
+               watched.usage.peak_rss_kb / 1024.0, charted.cpu_percent, charted.chart_draws, WINDOW_S,
+               charted.usage.peak_rss_kb / 1024.0);
         print_delays(watched);
         fflush(stdout);
         bare_cpu.push_back(bare.cpu_percent);
         monitor_cpu.push_back(watched.cpu_percent);
+        chart_cpu.push_back(charted.cpu_percent);
+        chart_extra.push_back(charted.cpu_percent - watched.cpu_percent);
         for (auto delays : {&Run::oldest_delays_ms, &Run::newest_delays_ms})
             (all_runs.*delays).insert((all_runs.*delays).end(), (watched.*delays).begin(), (watched.*delays).end());
     }
     printf("median cpu: monitor %.1f %% vs bare subscriber %.1f %% (ratio %.1f)\n", median(monitor_cpu),
            median(bare_cpu), median(monitor_cpu) / median(bare_cpu));
+    printf("median cpu with a writer's charts on screen: %.1f %%; median of the rounds' differences: %+.1f %% of one"
+           " core\n",
+           median(chart_cpu), median(chart_extra));
     print_delays(all_runs);
     for (pid_t helper : helpers) stop_process(helper);
     std::system(("rm -rf " + dir).c_str());

@@ -44,6 +44,8 @@ void DataReaderInfo::update(const DDSMonitoring_DataReaderDescription *desc) {
 void DataReaderInfo::update(const DDSMonitoring_SimpleDataReaderEntityStatistics *stat) {
     statistics = *stat;
     has_statistics = true;
+    if (!history) history = std::make_unique<ReaderHistory>();
+    history->add(*stat);
 }
 
 std::string DataReaderInfo::to_string() const { return record_text("DataReader", get_entity_key()); }

@@ -45,6 +45,8 @@ void DataWriterInfo::update(const DDSMonitoring_DataWriterDescription *desc) {
 void DataWriterInfo::update(const DDSMonitoring_SimpleDataWriterEntityStatistics *stat) {
     statistics = *stat;
     has_statistics = true;
+    if (!history) history = std::make_unique<WriterHistory>();
+    history->add(*stat);
 }
 
 std::string DataWriterInfo::to_string() const { return record_text("DataWriter", get_entity_key()); }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <norvadds/dds.h>
 
 #include "bounded_text.h"
 #include "entity_info.h"
+#include "statistics_history.h"
 
 class DataWriterInfo : public EntityInfo {
 public:
@@ -37,4 +39,5 @@ public:
     std::string metastring;
     DDSMonitoring_SimpleDataWriterEntityStatistics statistics{};
     bool has_statistics = false;  // set by the first statistics sample: zeros before it are no data
+    std::unique_ptr<WriterHistory> history;  // made by the first statistics sample
 };

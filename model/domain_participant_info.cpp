@@ -44,6 +44,8 @@ void DomainParticipantInfo::update(const DDSMonitoring_DomainParticipantDescript
 void DomainParticipantInfo::update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat) {
     statistics = *stat;
     has_statistics = true;
+    if (!history) history = std::make_unique<ParticipantHistory>();
+    history->add(*stat);
 }
 
 std::string DomainParticipantInfo::to_string() const {

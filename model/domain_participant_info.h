@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <norvadds/dds.h>
 
 #include "entity_info.h"
+#include "statistics_history.h"
 
 class DomainParticipantInfo : public EntityInfo {
 public:
@@ -32,6 +34,7 @@ public:
     bool has_description = false;
     DDSMonitoring_SimpleDomainParticipantEntityStatistics statistics{};
     bool has_statistics = false;  // set by the first statistics sample: zeros before it are no data
+    std::unique_ptr<ParticipantHistory> history;  // made by the first statistics sample
     char host_address[dds_HOST_LABEL_MAX] = {};  // host label, else dotted decimal of key bytes 0-3
     std::string entity_name;              // the name the participant announced, bounded
     uint32_t name_suffix = 0;

@@ -192,6 +192,7 @@ DetailInfo::DetailInfo(GtkBuilder *builder) {
     data_capture_buffer = buffer_of(capture_view, "Cannot get data capture buffer");
     data_capture_switch = GTK_SWITCH(builder_object(builder, "data_capture_switch", GTK_TYPE_SWITCH,
                                                     "Cannot get data capture switch object"));
+    charts = std::make_unique<StatisticsCharts>(builder);
 }
 
 void DetailInfo::set_target(DomainParticipantInfo *participant) {
@@ -199,6 +200,7 @@ void DetailInfo::set_target(DomainParticipantInfo *participant) {
     statistics.participant = participant->statistics;
     statistics_received = participant->has_statistics;
     draw_from_scratch();
+    charts->show(*participant);
 }
 
 void DetailInfo::set_target(DataWriterInfo *writer) {
@@ -206,6 +208,7 @@ void DetailInfo::set_target(DataWriterInfo *writer) {
     statistics.writer = writer->statistics;
     statistics_received = writer->has_statistics;
     draw_from_scratch();
+    charts->show(*writer);
 }
 
 void DetailInfo::set_target(DataReaderInfo *reader) {
@@ -213,10 +216,12 @@ void DetailInfo::set_target(DataReaderInfo *reader) {
     statistics.reader = reader->statistics;
     statistics_received = reader->has_statistics;
     draw_from_scratch();
+    charts->show(*reader);
 }
 
 void DetailInfo::reset_target() {
     target_finalize();
+    charts->clear();
     gtk_tree_store_clear(detail_info_tree_store);
     gtk_widget_set_visible(data_capture_box, FALSE);
     gtk_widget_set_visible(detail_info_box, FALSE);
@@ -261,18 +266,21 @@ void DetailInfo::update_stat(DomainParticipantInfo *participant) {
     require_target(participant);
     statistics.participant = participant->statistics;
     refresh_statistics(participant->has_statistics);
+    charts->show(*participant);
 }
 
 void DetailInfo::update_stat(DataWriterInfo *writer) {
     require_target(writer);
     statistics.writer = writer->statistics;
     refresh_statistics(writer->has_statistics);
+    charts->show(*writer);
 }
 
 void DetailInfo::update_stat(DataReaderInfo *reader) {
     require_target(reader);
     statistics.reader = reader->statistics;
     refresh_statistics(reader->has_statistics);
+    charts->show(*reader);
 }
 
 void DetailInfo::select(TargetKind kind, void *record) {

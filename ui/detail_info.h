@@ -3,16 +3,19 @@
 // reported by the last statistics sample, or one row saying that none has been received (the
 // application publishes no monitoring data). The tree is drawn from the panel's own copy of the
 // record's statistics block, taken on selection and on every statistics event for the record.
+// Under them, the charts of the record's statistics history, copied at the same moments.
 // Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "data_reader_info.h"
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
+#include "statistics_charts.h"
 
 class DetailInfo {
 public:
@@ -83,4 +86,5 @@ private:
     void *target = nullptr;  // the selected record, not owned
     StatisticsCopy statistics{};
     bool statistics_received = false;  // the target's has_statistics, copied with the block
+    std::unique_ptr<StatisticsCharts> charts;  // made after the panel's own widgets are found
 };

@@ -200,7 +200,7 @@ bool CycloneMonitorTest::start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *d
     return wait_until([&] { return complete(*ddsperf = entities_of(probe(), "ddsperf"), 2); });
 }
 
-void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
+void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml, const orrery_monitor_listener &listener) {
     std::string monitor_file = monitor_yaml::valid("warn");
     monitor_file.replace(monitor_file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
     setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor_file).c_str(), 1);
@@ -212,7 +212,6 @@ void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml) {
            1);
     ASSERT_TRUE(orrery_config_init());
     ASSERT_TRUE(orrery_logger_init());
-    orrery_monitor_listener listener = {};
     orrery_monitor_init(&listener);
     monitor_started_ = true;
     ASSERT_NE(orrery_monitor_get_instance(), nullptr);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "entity_key.h"
+#include "orrery_monitor.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -83,8 +84,9 @@ protected:
     bool start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf);
     std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
     // Starts the monitor (configuration, logger, monitor) on the cyclone transport with the
-    // given Cyclone XML (by default the loopback one).
-    void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml());
+    // given Cyclone XML (by default the loopback one), calling the listener (by default none).
+    void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml(),
+                       const orrery_monitor_listener &listener = {});
 
     // Host text -> number of alive participants filed under it, and of alive readers whose key
     // shares the 12 leading bytes (host bytes and GUID prefix) of such a participant.

@@ -3,8 +3,6 @@
 // build folder.
 #include <glib/gstdio.h>
 
-#include <functional>
-
 #include "../monitor/monitor_fixture.h"
 #include "ui_fixture.h"
 
@@ -17,28 +15,6 @@ DDS_EntityKey_t on_host(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t part
     DDS_EntityKey_t key = make_key(participant);
     key.value[0] = a, key.value[1] = b, key.value[2] = c, key.value[3] = d;
     return key;
-}
-
-void select_reader(GtkTreeView *view, const DDS_EntityKey_t &key) {
-    char text[ENTITY_KEY_TEXT_LENGTH + 1];
-    entity_key_tostr(&key, text);
-    gtk_tree_view_expand_all(view);
-    GtkTreeModel *model = gtk_tree_view_get_model(view);
-    std::function<bool(GtkTreeIter *)> visit = [&](GtkTreeIter *parent) {
-        GtkTreeIter child;
-        for (bool valid = gtk_tree_model_iter_children(model, &child, parent); valid;
-             valid = gtk_tree_model_iter_next(model, &child)) {
-            if (text_at(model, &child, 1) == text) {
-                GtkTreePath *path = gtk_tree_model_get_path(model, &child);
-                gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
-                gtk_tree_path_free(path);
-                return true;
-            }
-            if (visit(&child)) return true;
-        }
-        return false;
-    };
-    visit(nullptr);
 }
 
 class Screenshot : public UiTest {};
@@ -77,7 +53,7 @@ TEST_F(Screenshot, OfAWindowWithAFaultyWriterAndASelectedReader) {
     GtkWidget *window = GTK_WIDGET(object("window"));
     gtk_window_resize(GTK_WINDOW(window), 1280, 900);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_show_total")), TRUE);
-    select_reader(GTK_TREE_VIEW(object("entity_tree")), endpoint_key(listener, 1, 0x07));
+    select_entity_row(GTK_TREE_VIEW(object("entity_tree")), endpoint_key(listener, 1, 0x07));
     for (int frame = 0; frame < 20; ++frame) {
         run_until_idle();
         g_usleep(20000);

@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include "ui.h"
@@ -60,6 +62,72 @@ std::string buffer_text(GtkTextBuffer *buffer) {
 
 void run_until_idle() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void paint_frames() {
+    for (int frame = 0; frame < 5; ++frame) {
+        run_until_idle();
+        g_usleep(20000);
+    }
+    run_until_idle();
+}
+
+bool select_entity_row(GtkTreeView *view, const DDS_EntityKey_t &key) {
+    char text[ENTITY_KEY_TEXT_LENGTH + 1];
+    entity_key_tostr(&key, text);
+    gtk_tree_view_expand_all(view);
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    std::function<bool(GtkTreeIter *)> visit = [&](GtkTreeIter *parent) {
+        GtkTreeIter child;
+        for (bool valid = gtk_tree_model_iter_children(model, &child, parent); valid;
+             valid = gtk_tree_model_iter_next(model, &child)) {
+            if (text_at(model, &child, 1) == text) {
+                GtkTreePath *path = gtk_tree_model_get_path(model, &child);
+                gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+                gtk_tree_path_free(path);
+                return true;
+            }
+            if (visit(&child)) return true;
+        }
+        return false;
+    };
+    return visit(nullptr);
+}
+
+namespace {
+
+GtkWidget *named_widget(GtkWidget *root, const std::string &name) {
+    if (gtk_widget_get_name(root) == name) return root;
+    if (!GTK_IS_CONTAINER(root)) return nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(root));
+    GtkWidget *found = nullptr;
+    for (GList *child = children; child != nullptr && found == nullptr; child = child->next)
+        found = named_widget(GTK_WIDGET(child->data), name);
+    g_list_free(children);
+    return found;
+}
+
+bool line_coloured(const guchar *rgb) { return rgb[0] + 60 < rgb[2] && rgb[1] + 20 < rgb[2]; }
+
+}  // namespace
+
+GtkWidget *chart_part(GtkBuilder *builder, const char *part, int index) {
+    GtkWidget *list = GTK_WIDGET(gtk_builder_get_object(builder, "statistics_charts_list"));
+    return named_widget(list, std::string(part) + std::to_string(index));
+}
+
+int columns_with_a_line(GdkPixbuf *picture, int x_from, int x_to, int y_from, int y_to) {
+    const guchar *pixels = gdk_pixbuf_read_pixels(picture);
+    int stride = gdk_pixbuf_get_rowstride(picture), channels = gdk_pixbuf_get_n_channels(picture);
+    x_to = std::min(x_to, gdk_pixbuf_get_width(picture));
+    y_to = std::min(y_to, gdk_pixbuf_get_height(picture));
+    int columns = 0;
+    for (int x = std::max(x_from, 0); x < x_to; ++x) {
+        bool line = false;
+        for (int y = std::max(y_from, 0); y < y_to && !line; ++y) line = line_coloured(pixels + y * stride + x * channels);
+        columns += line;
+    }
+    return columns;
 }
 
 GtkWarnings::GtkWarnings() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "entity_key.h"
+
 namespace ui_test {
 
 // One row of a tree store: its depth (0 for a top-level row) and its first two columns
@@ -35,6 +37,18 @@ std::string buffer_text(GtkTextBuffer *buffer);
 
 // Runs the default main context until nothing is pending.
 void run_until_idle();
+// Lets the window paint its pending frames (about 100 ms).
+void paint_frames();
+
+// Expands the view and puts its cursor on the row of the entity (column 1, its key text), as a
+// click would; false when there is no such row.
+bool select_entity_row(GtkTreeView *view, const DDS_EntityKey_t &key);
+
+// A chart widget's name: "chart_plot_<index>" or "chart_latest_<index>".
+GtkWidget *chart_part(GtkBuilder *builder, const char *part, int index);
+// Columns in [x_from, x_to) of the picture that hold a pixel of a chart's line (the theme's
+// selection colour, blue in the default theme) between rows y_from and y_to.
+int columns_with_a_line(GdkPixbuf *picture, int x_from, int x_to, int y_from, int y_to);
 
 // Collects GTK and GLib warnings and criticals while it exists (tests assert there are none).
 class GtkWarnings {

@@ -1,0 +1,138 @@
+// The charts with the demo domain: the monitor and its window on the demo's processes, the
+// talker's telemetry writer selected in the entity tree once a few of its statistics samples
+// came, then 20 s of them shown on the 1-minute axis. On the screen, its first chart's plot
+// holds a line and the latest value stands beside it. The window is saved as screenshots/charts.png (default size) and, on a screen large
+// enough, charts_1600x1000.png in the build folder.
+#include <glib/gstdio.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "cyclone_fixture.h"
+#include "ui.h"
+#include "ui_adaptor.h"
+#include "window_fixture.h"
+
+using namespace e2e;
+
+namespace {
+
+class ChartsTest : public CycloneMonitorTest {
+protected:
+    // The repository's demo scenario on this test's domain.
+    void start_demo() {
+        std::ifstream in(VODAZADA_DEMO_SCENARIO);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string scenario = text.str();
+        size_t line = scenario.find("domain_id: 0\n");
+        ASSERT_NE(line, std::string::npos);
+        scenario.replace(line, 13, "domain_id: " + std::to_string(domain_id) + "\n");
+        std::string dds = dir.write("dds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: '" +
+                                                    loopback_cyclone_xml() + "'\n");
+        spawn("demo", {VODAZADA_DEMO_EXE, dir.write("scenario.yaml", scenario), "--dds-config", dds});
+    }
+
+    // The key of the talker's telemetry writer once its history holds `samples` periods.
+    bool talker_telemetry(size_t samples, DDS_EntityKey_t *key) {
+        orrery_monitor *monitor = orrery_monitor_get_instance();
+        std::lock_guard<std::mutex> lock(monitor->lock);
+        const DomainParticipantInfo *talker = nullptr;
+        monitor->participants.walk([&](DomainParticipantInfo *participant) {
+            if (participant->is_alive() && participant->name.find("(/demotalker)") != std::string::npos)
+                talker = participant;
+        });
+        if (talker == nullptr) return false;
+        bool found = false;
+        monitor->writers.walk([&](DataWriterInfo *writer) {
+            if (strcmp(writer->topic_name, "telemetry") == 0 &&
+                same_participant_prefix(writer->get_entity_key(), talker->get_entity_key()) && writer->history &&
+                writer->history->ring().size() >= samples) {
+                *key = *writer->get_entity_key();
+                found = true;
+            }
+        });
+        return found;
+    }
+
+    // Runs the main loop until the condition holds or a minute passed.
+    template <typename Condition>
+    bool pump_until(Condition condition) {
+        for (int round = 0; round < 600; ++round) {
+            if (condition()) return true;
+            ui_test::paint_frames();
+        }
+        return false;
+    }
+
+    GObject *object(const char *id) { return gtk_builder_get_object(ui->builder, id); }
+
+    // Scrolls the detail pane so that the charts start at its top.
+    void scroll_to_charts() {
+        GtkWidget *charts = GTK_WIDGET(object("statistics_charts_box"));
+        GtkWidget *viewport = gtk_widget_get_ancestor(charts, GTK_TYPE_VIEWPORT);
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(charts, gtk_bin_get_child(GTK_BIN(viewport)), 0, 0, &x, &y);
+        gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport)), y);
+    }
+
+    // Saves the window and returns the columns of the first chart's plot, on screen, that hold
+    // a line.
+    int save_and_count_plot_lines(const std::string &name) {
+        GtkWidget *window = GTK_WIDGET(object("window"));
+        GdkWindow *surface = gtk_widget_get_window(window);
+        GdkPixbuf *picture = gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface),
+                                                        gdk_window_get_height(surface));
+        if (picture == nullptr) return 0;
+        g_mkdir_with_parents(VODAZADA_SCREENSHOT_DIR, 0755);
+        std::string file = std::string(VODAZADA_SCREENSHOT_DIR) + "/" + name;
+        EXPECT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
+        GtkWidget *plot = ui_test::chart_part(ui->builder, "chart_plot_", 0);
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(plot, window, 0, 0, &x, &y);
+        int columns = ui_test::columns_with_a_line(picture, x, x + gtk_widget_get_allocated_width(plot), y,
+                                                   y + gtk_widget_get_allocated_height(plot));
+        g_object_unref(picture);
+        return columns;
+    }
+
+    UI *ui = nullptr;
+};
+
+TEST_F(ChartsTest, TheTalkersChartsAreDrawnWithTheDemoDomain) {
+    ui = UI::get_instance();
+    ASSERT_NE(ui, nullptr) << "no display: run under Xvfb";
+    orrery_monitor_listener listener{};
+    ui_adaptor_get_default_listener(&listener);
+    start_monitor(loopback_cyclone_xml(), listener);
+    start_demo();
+
+    DDS_EntityKey_t telemetry{};
+    ASSERT_TRUE(pump_until([&] { return talker_telemetry(5, &telemetry); }))
+        << "the talker's telemetry writer had no statistics";
+    ASSERT_TRUE(pump_until([&] {
+        return ui_test::select_entity_row(GTK_TREE_VIEW(object("entity_tree")), telemetry);
+    })) << "the writer's row did not show";
+    ASSERT_TRUE(pump_until([&] { return talker_telemetry(20, &telemetry); }));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_1")), TRUE);
+    scroll_to_charts();
+    ui_test::paint_frames();
+
+    std::string latest = gtk_label_get_text(GTK_LABEL(ui_test::chart_part(ui->builder, "chart_latest_", 0)));
+    EXPECT_NE(latest.find("samples/s"), std::string::npos) << latest;
+    EXPECT_GT(save_and_count_plot_lines("charts.png"), 20) << "the plot region is blank";
+
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+    if (screen.width < 1600 || screen.height < 1000) return;  // no room for the larger window
+    gtk_window_resize(GTK_WINDOW(object("window")), 1600, 1000);
+    ui_test::paint_frames();
+    scroll_to_charts();
+    ui_test::paint_frames();
+    EXPECT_GT(save_and_count_plot_lines("charts_1600x1000.png"), 20) << "the plot region is blank";
+}
+
+}  // namespace
