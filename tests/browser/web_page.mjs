@@ -121,8 +121,8 @@ async function scrollIntoSight(page) {
 }
 
 // The writer's row in sight, not under the cursor, and staying put (the tree scrolls to its
-// cursor a moment after it moves): another row is selected first, the one nearest the middle
-// of the rows in sight, which needs no scrolling.
+// cursor a moment after it moves): another row is selected first (and seen shown), the one
+// nearest the middle of the rows in sight, which needs no scrolling.
 async function writerAtRest(page) {
   for (let round = 0; round < 3; ++round) {
     if (!(await scrollIntoSight(page))) continue;
@@ -131,7 +131,9 @@ async function writerAtRest(page) {
     const others = rows.filter((row) => !talkersChatterWriter([row]));
     if (others.length === 0) continue;
     const other = others.reduce((best, row) => Math.abs(row.y - middle) < Math.abs(best.y - middle) ? row : best);
+    const offset = logSize();
     await page.mouse.click(other.x + other.width / 2, other.y + other.height / 2);
+    if ((await waitForLog(offset, `UI Show ${other.key}\n`, 2000)) === null) continue;  // the click missed it
     for (let attempt = 0, last; attempt < 8; ++attempt) {
       const now = talkersChatterWriter((await rowAreas()).rows);
       if (now && last && now.y === last.y) return now;
@@ -212,10 +214,10 @@ async function main() {
 
     // The window follows the page's size.
     step('resize');
-    await page.setViewport({ width: 1000, height: 760 });
+    await page.setViewport({ width: 1100, height: 860 });
     let width;
-    for (const start = Date.now(); width !== 1000 && Date.now() - start < 5000;) width = (await rowAreas()).sight?.width;
-    if (width !== 1000) return fail(`the window did not follow the page to 1000 pixels wide: its tree is ${width}`);
+    for (const start = Date.now(); width !== 1100 && Date.now() - start < 5000;) width = (await rowAreas()).sight?.width;
+    if (width !== 1100) return fail(`the window did not follow the page to 1100 pixels wide: its tree is ${width}`);
 
     // Broadway serves one page at a time: the newest takes the window over, and the older one
     // is told so (a dialog, dismissed here); the monitor goes on unharmed.
