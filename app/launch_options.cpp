@@ -9,7 +9,8 @@ namespace {
 const char SUMMARY[] =
     "Without options, opens a window on the configured DDS domain. With --snapshot, runs without a\n"
     "window: waits until discovery settles, writes the domain as JSON and exits with 0 (no finding),\n"
-    "1 (an incompatible QoS or an inconsistent topic) or 2 (it could not run).";
+    "1 (an incompatible QoS or an inconsistent topic) or 2 (it could not run). --record keeps what\n"
+    "the monitor takes from the domain in a file; --replay plays such a file back instead of the domain.";
 
 // Where GLib writes what it parses.
 struct ParsedValues {
@@ -17,7 +18,13 @@ struct ParsedValues {
     gchar *snapshot = nullptr;
     gdouble settle = 3;
     gdouble timeout = 30;
-    ~ParsedValues() { g_free(snapshot); }
+    gchar *record = nullptr;
+    gchar *replay = nullptr;
+    gchar *at = nullptr;
+    gdouble speed = 1;
+    ~ParsedValues() {
+        for (gchar *text : {snapshot, record, replay, at}) g_free(text);
+    }
 };
 
 GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
@@ -29,6 +36,15 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
          "With --snapshot: discovery has settled after SECONDS without a new entity (default 3)", "SECONDS"},
         {"timeout", 0, 0, G_OPTION_ARG_DOUBLE, &values->timeout,
          "With --snapshot: write the snapshot after SECONDS at most (default 30)", "SECONDS"},
+        {"record", 0, 0, G_OPTION_ARG_FILENAME, &values->record,
+         "Record every sample the monitor takes into FILE, a new SQLite file", "FILE"},
+        {"replay", 0, 0, G_OPTION_ARG_FILENAME, &values->replay,
+         "Replay the recording FILE instead of joining the domain", "FILE"},
+        {"at", 0, 0, G_OPTION_ARG_STRING, &values->at,
+         "With --replay --snapshot: the snapshot of the moment TIME (seconds from the start, or HH:MM[:SS])",
+         "TIME"},
+        {"speed", 0, 0, G_OPTION_ARG_DOUBLE, &values->speed,
+         "With --replay: N times the recorded pace (default 1; 0: as fast as possible)", "N"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext *context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
@@ -64,6 +80,17 @@ bool check_seconds(const char *name, double seconds, std::string *error) {
     return false;
 }
 
+bool check_replay(const LaunchOptions &options, std::string *error) {
+    error->clear();
+    if (!std::isfinite(options.replay_speed) || options.replay_speed < 0)
+        *error = "--speed needs a number, 0 or more";
+    else if (!options.replay_at.empty() && (options.replay_path.empty() || options.snapshot_path.empty()))
+        *error = "--at needs --replay and --snapshot";
+    else if (!options.record_path.empty() && !options.replay_path.empty())
+        *error = "--record and --replay cannot be combined";
+    return error->empty();
+}
+
 }  // namespace
 
 // A first, lenient pass finds the launch mode without touching GTK; the second checks the whole
@@ -80,6 +107,11 @@ bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::st
     options->snapshot_path = values.snapshot != nullptr ? values.snapshot : "";
     options->settle_sec = values.settle;
     options->timeout_sec = values.timeout;
+    options->record_path = values.record != nullptr ? values.record : "";
+    options->replay_path = values.replay != nullptr ? values.replay : "";
+    options->replay_at = values.at != nullptr ? values.at : "";
+    options->replay_speed = values.speed;
+    if (!check_replay(*options, error)) return false;
     if (headless && options->snapshot_path.empty()) {
         *error = "--snapshot needs a file name, or - for standard output";
         return false;

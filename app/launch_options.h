@@ -9,6 +9,10 @@ struct LaunchOptions {
     std::string snapshot_path;  // empty: open the window; "-": standard output
     double settle_sec = 3;
     double timeout_sec = 30;
+    std::string record_path;  // empty: no recording
+    std::string replay_path;  // empty: the live domain
+    std::string replay_at;    // with --replay: seconds from the start or a clock time; empty: the end
+    double replay_speed = 1;  // 0: as fast as possible
 };
 
 // Fills options from the command line; false with *error set when it is not valid. --help

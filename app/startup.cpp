@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <norvadds/dds.h>
@@ -16,6 +17,8 @@
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
+#include "recording_session.h"
+#include "replay_source.h"
 #ifdef VODAZADA_BENCH_PROBE
 #include "bench_probe.h"
 #endif
@@ -108,6 +111,7 @@ bool orrery_start_shell() {
 
 void orrery_teardown() {
     orrery_monitor_shutdown();
+    recording_stop();
     orrery_config_shutdown();
     orrery_logger_shutdown();
     dds_DomainParticipantFactory_shutdown();
@@ -125,7 +129,13 @@ int orrery_main(int argc, char **argv) {
         return EXIT_SUCCESS;
     }
     orrery_export_dds_config();
-    if (!options.snapshot_path.empty()) return run_headless_snapshot(options);
+    std::unique_ptr<ReplaySource> replay;
+    if ((!options.replay_path.empty() && (replay = ReplaySource::open(options, &error)) == nullptr) ||
+        (!options.record_path.empty() && !recording_start(options.record_path, &error))) {
+        fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+        return EXIT_CANNOT_RUN;
+    }
+    if (!options.snapshot_path.empty()) return run_headless_snapshot(options, replay.get());
     if (orrery_start_shell()) run_window();
     orrery_teardown();
     return EXIT_SUCCESS;

@@ -1,5 +1,5 @@
 // One take of a handler: the samples on loan from a reader, with their loan returned and the
-// sequences released when this goes out of scope.
+// sequences released when this goes out of scope. The samples are shown to the sample tap.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,8 @@ public:
     const dds_SampleInfo *info(uint32_t index) const { return dds_SampleInfoSeq_get(infos_, index); }
 
 private:
+    void show_to_tap() const;
+
     const dds_DataReader *reader_;
     dds_DataSeq *data_;
     dds_SampleInfoSeq *infos_;
