@@ -56,6 +56,10 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--snapshot=-", "--settle=-1"}, "--settle needs a number of seconds, 0 or more"},
         {{"--snapshot=-", "--timeout=nan"}, "--timeout needs a number of seconds, 0 or more"},
         {{"--snapshot=-", "--display=:5"}, "Unknown option --display=:5"},
+        {{"--replay=r.db", "--speed=-2"}, "--speed needs a number, 0 or more"},
+        {{"--replay=r.db", "--at=10"}, "--at needs --replay and --snapshot"},
+        {{"--snapshot=-", "--at=10"}, "--at needs --replay and --snapshot"},
+        {{"--record=a.db", "--replay=r.db"}, "--record and --replay cannot be combined"},
     };
     for (const InvalidCase &c : cases) {
         LaunchOptions options;

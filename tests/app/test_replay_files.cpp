@@ -1,0 +1,125 @@
+// The real executable on recordings it cannot replay: each gives exit status 2 and a message on
+// standard error that names the file and the problem, and nothing on standard output. A good
+// recording replays headless with the snapshot at a moment.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <norvadds/dds.h>
+#include <norvadds/dds_builtin.h>
+
+#include "monitor_yaml.h"
+#include "recorder.h"
+#include "test_support.h"
+
+using test_support::CommandResult;
+using test_support::TempDir;
+
+namespace {
+
+class ReplayFiles : public ::testing::Test {
+protected:
+    // A recording of participants joining, one per 100 ms of recorded time (the rows' arrival
+    // times are set afterwards), the last one leaving at 1.5 s.
+    std::string good_recording(const std::string &name) {
+        std::string path = dir.path() + "/" + name, error;
+        {
+            auto recorder = Recorder::create(path, {{"domain_id", "7"}}, RecorderSettings{}, &error);
+            EXPECT_NE(recorder, nullptr) << error;
+            for (unsigned char i = 1; i <= 10; ++i) {
+                dds_ParticipantBuiltinTopicData participant{};
+                const unsigned char key[16] = {127, 0, 0, 1, i};
+                recorder->add(dds_BUILTIN_PARTICIPANT_READER, &participant, key);
+            }
+            const unsigned char last[16] = {127, 0, 0, 1, 10};
+            recorder->add(dds_BUILTIN_PARTICIPANT_READER, nullptr, last);
+        }
+        edit(path, "UPDATE samples SET at_ns = seq * 100000000; UPDATE samples SET at_ns = 1500000000 WHERE seq = 11");
+        return path;
+    }
+
+    static void edit(const std::string &path, const std::string &sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    struct Run {
+        int exit_status;
+        std::string standard_output;
+        std::string standard_error;
+    };
+
+    Run replay(const std::string &options) {
+        std::string monitor = dir.write("monitor.yaml", monitor_yaml::valid());
+        std::string out = dir.path() + "/stdout", err = dir.path() + "/stderr";
+        CommandResult result = test_support::run_command(
+            "(env -u DISPLAY -u WAYLAND_DISPLAY MONITOR_CONFIG='" + monitor + "' " + VODAZADA_MONITOR_EXE +
+            " --snapshot=- --speed=0 " + options + " > '" + out + "' 2> '" + err + "')");
+        return {result.exit_status, test_support::read_file(out), test_support::read_file(err)};
+    }
+
+    TempDir dir;
+};
+
+struct BadFile {
+    const char *name;
+    std::string problem;
+};
+
+TEST_F(ReplayFiles, AFileThatIsNoRecordingToReplayGivesStatus2AndSaysWhichAndWhy) {
+    std::string text = dir.write("notes.txt", std::string(4096, 'x'));
+    std::string version = good_recording("version.db");
+    edit(version, "UPDATE meta SET value = '99' WHERE name = 'format_version'");
+    std::string no_table = good_recording("no_table.db");
+    edit(no_table, "DROP TABLE samples");
+    std::string no_meta = good_recording("no_meta.db");
+    edit(no_meta, "DELETE FROM meta");
+    std::string truncated = good_recording("truncated.db");
+    edit(truncated, "PRAGMA journal_mode=DELETE; CREATE TABLE filler(x); INSERT INTO filler "
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                    "SELECT randomblob(100) FROM n");
+    ASSERT_EQ(truncate(truncated.c_str(), 8192), 0);
+    const BadFile cases[] = {
+        {"notes.txt", text + ": not an SQLite 3 file"},
+        {"version.db", version + ": format version 99, this monitor replays version 1"},
+        {"no_table.db", no_table + ": not a recording: the table 'samples' is missing"},
+        {"no_meta.db", no_meta + ": not a recording: no format version"},
+        {"truncated.db", truncated + ": damaged or truncated"},
+        {"missing.db", dir.path() + "/missing.db: cannot open"},
+    };
+    for (const BadFile &c : cases) {
+        Run run = replay("--replay=" + dir.path() + "/" + c.name);
+        EXPECT_EQ(run.exit_status, 2) << c.name << ": " << run.standard_error;
+        EXPECT_NE(run.standard_error.find("vodazada_monitor: " + c.problem), std::string::npos)
+            << c.name << ":\n" << run.standard_error;
+        EXPECT_EQ(run.standard_output, "") << c.name;
+    }
+}
+
+TEST_F(ReplayFiles, TheSnapshotAtAMomentHasWhatWasRecordedUpToIt) {
+    std::string path = good_recording("good.db");
+    const struct {
+        const char *at;
+        size_t alive;
+        size_t gone;
+    } moments[] = {{"0.25", 2, 0}, {"1.2", 10, 0}, {"", 9, 1}};
+    for (const auto &moment : moments) {
+        Run run = replay("--replay=" + path + (moment.at[0] != '\0' ? std::string(" --at=") + moment.at : ""));
+        ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+        auto count = [&](const std::string &text) {
+            size_t found = 0;
+            for (size_t at = run.standard_output.find(text); at != std::string::npos;
+                 at = run.standard_output.find(text, at + 1))
+                ++found;
+            return found;
+        };
+        EXPECT_EQ(count("\"alive\": true"), moment.alive) << "at " << moment.at;
+        EXPECT_EQ(count("\"alive\": false"), moment.gone) << "at " << moment.at;
+    }
+}
+
+}  // namespace
