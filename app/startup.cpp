@@ -24,6 +24,7 @@
 #endif
 #include "ui.h"
 #include "ui_adaptor.h"
+#include "window_replay.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ private:
 // the window closes. The window goes before the monitor: events still queued for it are never
 // run. The stop signals are handled from before the monitor's participant exists until the main
 // loop ends.
-void run_window() {
+void run_window(const ReplaySource *replay, double replay_speed) {
     CloseWindowOnStopSignals stop_signals;
     orrery_monitor_listener listener;
     ui_adaptor_get_default_listener(&listener);
@@ -81,7 +82,13 @@ void run_window() {
     bench_probe_attach(ui->builder);
 #endif
     ui_adaptor_start_sweeping(ORRERY_CONFIG.load()->retention_seconds);
-    ui->start();
+    {
+        std::unique_ptr<WindowReplay> replaying;
+        if (replay != nullptr)
+            replaying = std::make_unique<WindowReplay>(
+                *replay, replay_speed, GTK_WINDOW(gtk_builder_get_object(ui->builder, "window")));
+        ui->start();
+    }
     delete ui;
 }
 
@@ -136,7 +143,7 @@ int orrery_main(int argc, char **argv) {
         return EXIT_CANNOT_RUN;
     }
     if (!options.snapshot_path.empty()) return run_headless_snapshot(options, replay.get());
-    if (orrery_start_shell()) run_window();
+    if (orrery_start_shell()) run_window(replay.get(), options.replay_speed);
     orrery_teardown();
     return EXIT_SUCCESS;
 }

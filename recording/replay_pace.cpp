@@ -8,6 +8,12 @@ bool ReplayPace::wait_until_due(int64_t at_ns) {
     }
     for (;;) {
         if (stopped_) return false;
+        if (fast_forward_ns_ >= 0 && at_ns <= fast_forward_ns_) break;
+        if (fast_forward_ns_ >= 0) {
+            position_ns_ = fast_forward_ns_;
+            fast_forward_ns_ = -1;
+            paused_ = true;
+        }
         if (paused_) {
             changed_.wait(lock);
             continue;
@@ -48,6 +54,15 @@ void ReplayPace::set_paused(bool paused) {
 bool ReplayPace::paused() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return paused_;
+}
+
+bool ReplayPace::fast_forward_to(int64_t at_ns) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (at_ns < position_ns_) return false;
+    fast_forward_ns_ = at_ns;
+    paused_ = false;
+    changed_.notify_all();
+    return true;
 }
 
 void ReplayPace::stop() {

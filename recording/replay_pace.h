@@ -22,6 +22,9 @@ public:
     double speed() const;
     void set_paused(bool paused);
     bool paused() const;
+    // Every sample recorded up to at_ns is due at once; the replay then pauses there. False
+    // (nothing changes) for a moment before the position.
+    bool fast_forward_to(int64_t at_ns);
     // Ends every wait, now and to come.
     void stop();
 
@@ -37,6 +40,7 @@ private:
     bool stopped_ = false;
     bool anchored_ = false;
     int64_t position_ns_ = 0;
+    int64_t fast_forward_ns_ = -1;  // -1: none
     Clock::time_point anchor_wall_;
     int64_t anchor_ns_ = 0;
 };

@@ -2,49 +2,31 @@
 // standard error that names the file and the problem, and nothing on standard output. A good
 // recording replays headless with the snapshot at a moment.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
-#include <norvadds/dds.h>
-#include <norvadds/dds_builtin.h>
-
+#include "../recording/participants_recording.h"
 #include "monitor_yaml.h"
-#include "recorder.h"
 #include "test_support.h"
 
 using test_support::CommandResult;
+using recording_test::edit_recording;
 using test_support::TempDir;
 
 namespace {
 
 class ReplayFiles : public ::testing::Test {
 protected:
-    // A recording of participants joining, one per 100 ms of recorded time (the rows' arrival
-    // times are set afterwards), the last one leaving at 1.5 s.
+    // Ten participants joining, one per 100 ms of recorded time, the last one leaving at 1.5 s.
     std::string good_recording(const std::string &name) {
-        std::string path = dir.path() + "/" + name, error;
-        {
-            auto recorder = Recorder::create(path, {{"domain_id", "7"}}, RecorderSettings{}, &error);
-            EXPECT_NE(recorder, nullptr) << error;
-            for (unsigned char i = 1; i <= 10; ++i) {
-                dds_ParticipantBuiltinTopicData participant{};
-                const unsigned char key[16] = {127, 0, 0, 1, i};
-                recorder->add(dds_BUILTIN_PARTICIPANT_READER, &participant, key);
-            }
-            const unsigned char last[16] = {127, 0, 0, 1, 10};
-            recorder->add(dds_BUILTIN_PARTICIPANT_READER, nullptr, last);
-        }
-        edit(path, "UPDATE samples SET at_ns = seq * 100000000; UPDATE samples SET at_ns = 1500000000 WHERE seq = 11");
+        std::vector<recording_test::ParticipantEvent> events;
+        for (unsigned char i = 1; i <= 10; ++i) events.push_back({i * 100000000LL, i, true});
+        events.push_back({1500000000LL, 10, false});
+        std::string path = dir.path() + "/" + name;
+        recording_test::write_participants_recording(path, events);
         return path;
-    }
-
-    static void edit(const std::string &path, const std::string &sql) {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
     }
 
     struct Run {
@@ -73,13 +55,13 @@ struct BadFile {
 TEST_F(ReplayFiles, AFileThatIsNoRecordingToReplayGivesStatus2AndSaysWhichAndWhy) {
     std::string text = dir.write("notes.txt", std::string(4096, 'x'));
     std::string version = good_recording("version.db");
-    edit(version, "UPDATE meta SET value = '99' WHERE name = 'format_version'");
+    edit_recording(version, "UPDATE meta SET value = '99' WHERE name = 'format_version'");
     std::string no_table = good_recording("no_table.db");
-    edit(no_table, "DROP TABLE samples");
+    edit_recording(no_table, "DROP TABLE samples");
     std::string no_meta = good_recording("no_meta.db");
-    edit(no_meta, "DELETE FROM meta");
+    edit_recording(no_meta, "DELETE FROM meta");
     std::string truncated = good_recording("truncated.db");
-    edit(truncated, "PRAGMA journal_mode=DELETE; CREATE TABLE filler(x); INSERT INTO filler "
+    edit_recording(truncated, "PRAGMA journal_mode=DELETE; CREATE TABLE filler(x); INSERT INTO filler "
                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                     "SELECT randomblob(100) FROM n");
     ASSERT_EQ(truncate(truncated.c_str(), 8192), 0);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "../monitor/monitor_fixture.h"
+#include "participants_recording.h"
 #include "orrery_config.h"
 #include "recorder.h"
 #include "recording_file.h"
@@ -178,6 +180,36 @@ TEST_F(RecordingTest, MalformedRowsAreSkippedAndCountedAndTheOthersReplayed) {
     EXPECT_TRUE(outcome.complete) << outcome.error;
     EXPECT_EQ(outcome.malformed, 7u);
     EXPECT_EQ(snapshot_text(), recorded);
+}
+
+// A jump ahead: everything up to the moment at once, whatever the speed, then paused there until
+// resumed; nothing past it.
+TEST_F(RecordingTest, AJumpAheadReplaysUpToTheMomentAtOnceThenPauses) {
+    const int64_t second = 1000000000;
+    recording_test::write_participants_recording(
+        path, {{0, 1, true}, {10 * second, 2, true}, {20 * second, 3, true}, {3600 * second, 4, true}});
+    std::string error;
+    auto file = RecordingFile::open(path, &error);
+    ASSERT_NE(file, nullptr) << error;
+    ReplayPace pace(1);
+    ASSERT_TRUE(pace.fast_forward_to(20 * second));
+    std::thread replaying([&] { replay_recording(*file, &pace, -1); });
+    auto participants = [&] {
+        std::lock_guard<std::mutex> lock(monitor()->lock);
+        size_t count = 0;
+        monitor()->participants.walk([&](DomainParticipantInfo *) { ++count; });
+        return count;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((participants() < 3 || !pace.paused()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(participants(), 3u);
+    EXPECT_TRUE(pace.paused());
+    EXPECT_EQ(pace.position_ns(), 20 * second);
+    EXPECT_FALSE(pace.fast_forward_to(5 * second)) << "a moment behind the one shown";
+    pace.stop();
+    replaying.join();
+    EXPECT_EQ(participants(), 3u);
 }
 
 }  // namespace
