@@ -1,8 +1,9 @@
 // Statistics at scale: 10 helper processes of 20 participants each (200 participants), every
 // participant with the monitoring agent attached, publishing statistics every second, and one
 // writer and one reader. The real vodazada_monitor executable with its window, beside a bare
-// Cyclone DDS subscriber of the six monitoring topics, each in a fresh process, interleaved over
-// three rounds (which starts first alternates). Per run, after discovery has had SETTLE_S
+// Cyclone DDS subscriber of the six monitoring topics and the monitor again recording (--record)
+// what it takes, each in a fresh process, interleaved over three rounds (VODAZADA_BENCH_ROUNDS;
+// which starts first alternates). Per run, after discovery has had SETTLE_S
 // seconds, prints the process's CPU use over WINDOW_S seconds; for the monitor also the display
 // delay of statistics (see print_delays) and its peak RSS.
 // The monitor must be built with -DVODAZADA_BENCH_PROBE=ON. Run under a display:
@@ -24,7 +25,7 @@ namespace {
 
 const int PROCESSES = 10;
 const int PARTICIPANTS_EACH = 20;
-const int ROUNDS = 3;
+const int DEFAULT_ROUNDS = 3;
 const int SETTLE_S = 15;
 const int WINDOW_S = 20;
 
@@ -94,11 +95,14 @@ double cpu_percent_over_window(pid_t pid, double start, LineReader *lines, OnLin
     return 100.0 * (process_cpu_ms(pid) - cpu_before) / (monotonic_ms() - window_start);
 }
 
-Run run_monitor(const std::string &executable) {
+// With a recording file, the monitor records into it (removed afterwards).
+Run run_monitor(const std::string &executable, const std::string &recording = "") {
     Run run;
     const double start = monotonic_ms();
     int output = -1;
-    const pid_t monitor = start_process({executable}, &output, true);
+    std::vector<std::string> argv{executable};
+    if (!recording.empty()) argv.push_back("--record=" + recording);
+    const pid_t monitor = start_process(argv, &output, true);
     LineReader lines(output);
     const double window_start = start + SETTLE_S * 1000.0;
     run.cpu_percent = cpu_percent_over_window(monitor, start, &lines, [&](const std::string &line) {
@@ -111,6 +115,7 @@ Run run_monitor(const std::string &executable) {
     });
     run.usage = stop_process(monitor);
     close(output);
+    if (!recording.empty()) remove_recording(recording);
     return run;
 }
 
@@ -159,14 +164,17 @@ int main(int argc, char **argv) {
         PROCESSES, {AGENT_PARTICIPANTS_EXE, std::to_string(domain), std::to_string(PARTICIPANTS_EACH)}));
     if (helpers.empty()) return 1;
     sleep(SETTLE_S);  // the helpers discover each other first; they never go quiet (statistics every second)
-    std::vector<double> bare_cpu, monitor_cpu;
+    std::vector<double> bare_cpu, monitor_cpu, recording_cpu;
     Run all_runs;
-    for (int round = 0; round < ROUNDS; ++round) {
-        Run bare, watched;
+    const std::string recording = dir + "/recording.db";
+    for (int round = 0; round < bench_rounds(DEFAULT_ROUNDS); ++round) {
+        Run bare, watched, recorded;
         if (round % 2 == 0) {
             bare = run_bare(domain);
             watched = run_monitor(monitor);
+            recorded = run_monitor(monitor, recording);
         } else {
+            recorded = run_monitor(monitor, recording);
             watched = run_monitor(monitor);
             bare = run_bare(domain);
         }
@@ -175,7 +183,10 @@ int main(int argc, char **argv) {
                round + 1, round % 2 == 0 ? "bare" : "monitor", bare.cpu_percent, bare.usage.peak_rss_kb / 1024.0,
                watched.cpu_percent, watched.usage.peak_rss_kb / 1024.0);
         print_delays(watched);
+        printf("  monitor recording %5.1f %% cpu, peak rss %.1f MiB\n", recorded.cpu_percent,
+               recorded.usage.peak_rss_kb / 1024.0);
         fflush(stdout);
+        recording_cpu.push_back(recorded.cpu_percent);
         bare_cpu.push_back(bare.cpu_percent);
         monitor_cpu.push_back(watched.cpu_percent);
         for (auto delays : {&Run::oldest_delays_ms, &Run::newest_delays_ms})
@@ -183,6 +194,8 @@ int main(int argc, char **argv) {
     }
     printf("median cpu: monitor %.1f %% vs bare subscriber %.1f %% (ratio %.1f)\n", median(monitor_cpu),
            median(bare_cpu), median(monitor_cpu) / median(bare_cpu));
+    printf("median cpu: monitor recording %.1f %% vs monitor %.1f %% (%+.1f %%)\n", median(recording_cpu),
+           median(monitor_cpu), 100.0 * (median(recording_cpu) / median(monitor_cpu) - 1));
     print_delays(all_runs);
     for (pid_t helper : helpers) stop_process(helper);
     std::system(("rm -rf " + dir).c_str());
