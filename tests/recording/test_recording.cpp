@@ -16,25 +16,15 @@
 #include "recording_file.h"
 #include "replayer.h"
 #include "sample_tap.h"
-#include "snapshot_document.h"
+#include "../snapshot/snapshot_text.h"
 
 using namespace monitor_test;
 
 namespace {
 
-const std::chrono::system_clock::time_point NOON{std::chrono::seconds(1797163200)};
-
 class RecordingTest : public MonitorTest {
 protected:
-    std::string snapshot_text() {
-        std::string text;
-        std::lock_guard<std::mutex> lock(monitor()->lock);
-        EXPECT_TRUE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &piece) {
-            text += piece;
-            return true;
-        }));
-        return text;
-    }
+    std::string snapshot_text() { return snapshot_test::snapshot_text(*monitor()); }
 
     std::unique_ptr<Recorder> start_recording(const RecorderSettings &settings = {}) {
         std::string error;
