@@ -9,7 +9,9 @@ std::atomic<void *> current_context{nullptr};
 
 }  // namespace
 
+// The tap is cleared first, so that a call never pairs a tap with another tap's context.
 void sample_tap_set(SampleTap tap, void *context) {
+    current_tap.store(nullptr);
     current_context.store(context);
     current_tap.store(tap);
 }

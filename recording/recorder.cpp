@@ -1,6 +1,7 @@
 #include "recorder.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -44,9 +45,13 @@ bool create_tables(sqlite3 *db, const std::vector<std::pair<std::string, std::st
 std::unique_ptr<Recorder> Recorder::create(const std::string &path,
                                            const std::vector<std::pair<std::string, std::string>> &configuration,
                                            const RecorderSettings &settings, std::string *error) {
+    // SQLite would open an existing file: a recording never overwrites or changes one.
+    if (access(path.c_str(), F_OK) == 0) {
+        *error = "Cannot create the recording " + path + ": the file already exists";
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
-                        nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
         !create_tables(db, configuration)) {
         *error = "Cannot create the recording " + path + ": " + sqlite_problem(db);
         sqlite3_close(db);
@@ -80,15 +85,13 @@ void Recorder::add(const char *reader_name, const void *data, const unsigned cha
     memcpy(row.key, key, sizeof row.key);
     row.has_data = data != nullptr;
     if (row.has_data) encode_sample(reader_name, data, &row.data);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.size() >= settings_.queue_capacity) {
-            ++dropped_;
-            return;
-        }
-        queue_.push_back(std::move(row));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.size() >= settings_.queue_capacity) {
+        ++dropped_;
+        return;
     }
-    wake_.notify_one();
+    queue_.push_back(std::move(row));
+    if (queue_.size() == settings_.batch_max) wake_.notify_one();
 }
 
 uint64_t Recorder::dropped() const {
@@ -100,15 +103,18 @@ void Recorder::tap(void *recorder, const char *reader_name, const void *data, co
     static_cast<Recorder *>(recorder)->add(reader_name, data, key);
 }
 
-// Until stopped and the queue is empty: waits for rows, takes at most a batch and stores it.
+// Until stopped and the queue is empty: waits for a full batch or the commit interval, takes at
+// most a batch and stores it.
 void Recorder::write_batches() {
     std::vector<Row> batch;
     for (;;) {
         uint64_t dropped = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            wake_.wait_for(lock, settings_.commit_interval,
+                           [this] { return stopping_ || queue_.size() >= settings_.batch_max; });
+            if (queue_.empty() && stopping_) return;
+            if (queue_.empty()) continue;
             while (!queue_.empty() && batch.size() < settings_.batch_max) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();

@@ -1,7 +1,7 @@
 // The recorder: every sample the monitor's readers take goes into an SQLite file. The listener
 // threads only encode the sample and queue it (never waiting on the disk); one writer thread
 // stores the queue in batches, one transaction each, in WAL mode, so that a recording cut off by
-// a crash holds everything up to its last committed batch. When the queue is full the sample is
+// a crash holds everything up to its last committed batch (a fraction of a second before). When the queue is full the sample is
 // dropped and counted; the count is logged and kept in the file's meta table.
 #pragma once
 
@@ -21,6 +21,9 @@ struct sqlite3;
 struct RecorderSettings {
     size_t queue_capacity = 200000;  // samples waiting for the writer thread
     size_t batch_max = 5000;         // samples per transaction at most
+    // The writer thread stores what is queued this often, or as soon as a batch is full: a few
+    // transactions a second, whatever the rate of samples.
+    std::chrono::milliseconds commit_interval{250};
     // Test hook: the writer thread sleeps this long before each batch, as a slow disk would.
     std::chrono::milliseconds batch_delay{0};
 };

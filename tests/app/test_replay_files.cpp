@@ -1,6 +1,7 @@
 // The real executable on recordings it cannot replay: each gives exit status 2 and a message on
 // standard error that names the file and the problem, and nothing on standard output. A good
-// recording replays headless with the snapshot at a moment.
+// recording replays headless with the snapshot at a moment. A recording that cannot be created
+// stops the monitor likewise.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -102,6 +103,23 @@ TEST_F(ReplayFiles, TheSnapshotAtAMomentHasWhatWasRecordedUpToIt) {
         EXPECT_EQ(count("\"alive\": true"), moment.alive) << "at " << moment.at;
         EXPECT_EQ(count("\"alive\": false"), moment.gone) << "at " << moment.at;
     }
+}
+
+TEST_F(ReplayFiles, ARecordingThatCannotBeCreatedGivesStatus2AndLeavesAnExistingFileAlone) {
+    const std::string existing = dir.write("existing.db", "someone else's file");
+    const BadFile cases[] = {
+        {"existing.db", "Cannot create the recording " + existing + ": the file already exists"},
+        {"missing/night.db", "Cannot create the recording " + dir.path() + "/missing/night.db: unable to open"},
+    };
+    for (const BadFile &c : cases) {
+        std::string monitor = dir.write("monitor.yaml", monitor_yaml::valid());
+        CommandResult result = test_support::run_command("env -u DISPLAY MONITOR_CONFIG='" + monitor + "' " +
+                                                         VODAZADA_MONITOR_EXE + " --snapshot=/dev/null --record=" +
+                                                         dir.path() + "/" + c.name);
+        EXPECT_EQ(result.exit_status, 2) << c.name;
+        EXPECT_NE(result.output.find("vodazada_monitor: " + c.problem), std::string::npos) << result.output;
+    }
+    EXPECT_EQ(test_support::read_file(existing), "someone else's file");
 }
 
 }  // namespace
