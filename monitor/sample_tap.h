@@ -1,6 +1,7 @@
-// A tap on the nine readers: when set, every sample a handler takes is shown to it first, with
-// the reader it came from. The recorder is its one user. It runs on the library's listener
-// threads, inside the take, so it must only copy or queue, never block.
+// A tap on the nine readers: when set, every sample a handler takes is shown to it as the handler
+// handles it, with the reader it came from. The recorder is its one user. It runs on the
+// library's listener threads under the monitor's lock, so it must only copy or queue, never
+// block.
 #pragma once
 
 // reader_name: the reader's name (a dds_*_READER name); data: the sample, or NULL for a sample

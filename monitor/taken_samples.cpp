@@ -9,20 +9,7 @@ TakenSamples::TakenSamples(const dds_DataReader *reader, int32_t max_samples)
       data_(dds_DataSeq_create(SEQUENCE_CAPACITY)),
       infos_(dds_SampleInfoSeq_create(SEQUENCE_CAPACITY)),
       taken_(dds_DataReader_take(reader, data_, infos_, max_samples, dds_ANY_SAMPLE_STATE,
-                                 dds_ANY_VIEW_STATE, dds_ANY_INSTANCE_STATE) == dds_RETCODE_OK) {
-    if (taken_ && sample_tap_active()) show_to_tap();
-}
-
-// Every sample taken, with or without data, whether or not the handler will use it.
-void TakenSamples::show_to_tap() const {
-    const char *name = dds_DataReader_get_name(reader_);
-    for (uint32_t i = 0; i < info_length(); ++i) {
-        const dds_SampleInfo *sample_info = info(i);
-        if (sample_info == nullptr || sample_info->instance_handle == nullptr) continue;
-        const void *sample = carries_data(sample_info, data(i)) ? data(i) : nullptr;
-        sample_tap_show(name, sample, sample_info->instance_handle);
-    }
-}
+                                 dds_ANY_VIEW_STATE, dds_ANY_INSTANCE_STATE) == dds_RETCODE_OK) {}
 
 TakenSamples::~TakenSamples() {
     if (taken_) dds_DataReader_return_loan(reader_, data_, infos_);
@@ -47,6 +34,14 @@ DDS_EntityKey_t key_from_instance(const dds_SampleInfo *info, bool reversed) {
 
 DDS_EntityKey_t key_from_sample(const void *sample, bool reversed) {
     return key_from_bytes(sample, reversed);
+}
+
+void TakenSamples::show_to_tap(uint32_t index) const {
+    if (!sample_tap_active()) return;
+    const dds_SampleInfo *sample_info = info(index);
+    if (sample_info == nullptr || sample_info->instance_handle == nullptr) return;
+    const void *sample = carries_data(sample_info, data(index)) ? data(index) : nullptr;
+    sample_tap_show(dds_DataReader_get_name(reader_), sample, sample_info->instance_handle);
 }
 
 bool carries_data(const dds_SampleInfo *info, const void *data) {
