@@ -49,19 +49,33 @@ int open_destination(const std::string &path, std::string *error) {
 
 // The picture is written out under the monitor's lock, as it is read: the listener threads wait
 // meanwhile, so that it is consistent.
-int snapshot_domain(const LaunchOptions &options, int destination) {
+void wait_for_discovery(const LaunchOptions &options) {
+    if (!discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec)))
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                         "Main Discovery did not settle within %g s: the snapshot has what is known",
+                         options.timeout_sec);
+}
+
+// The picture is of the live domain once discovery settles, or of the recording replayed up to
+// the moment asked (with the recorded domain and time).
+int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, int destination) {
     orrery_monitor_listener listener{};
     discovery_settle_listener(&listener);
     orrery_monitor_init(&listener);
     orrery_monitor *monitor = orrery_monitor_get_instance();
     if (monitor == nullptr) return cannot_run("Cannot create monitor module");
-    if (!discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec)))
-        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
-                         "Main Discovery did not settle within %g s: the snapshot has what is known",
-                         options.timeout_sec);
     std::string error;
+    int32_t domain_id = ORRERY_CONFIG.load()->domain_id;
+    auto shown = std::chrono::system_clock::now();
+    if (replay == nullptr) {
+        wait_for_discovery(options);
+    } else {
+        ReplayPace pace(options.replay_speed);
+        if (!replay->play(&pace, &shown, &error)) return cannot_run(error);
+        domain_id = replay->file().domain_id();
+    }
     std::lock_guard<std::mutex> lock(monitor->lock);
-    if (!snapshot_stream(*monitor, ORRERY_CONFIG.load()->domain_id, std::chrono::system_clock::now(),
+    if (!snapshot_stream(*monitor, domain_id, shown,
                          snapshot_sink(destination, destination_name(options.snapshot_path), &error)))
         return cannot_run(error);
     return snapshot_has_findings(*monitor) ? EXIT_FINDINGS : 0;
@@ -69,11 +83,11 @@ int snapshot_domain(const LaunchOptions &options, int destination) {
 
 }  // namespace
 
-int run_headless_snapshot(const LaunchOptions &options) {
+int run_headless_snapshot(const LaunchOptions &options, const ReplaySource *replay) {
     std::string error;
     int destination = open_destination(options.snapshot_path, &error);
     if (destination < 0) return cannot_run(error);
-    int status = orrery_start_shell() ? snapshot_domain(options, destination) : EXIT_CANNOT_RUN;
+    int status = orrery_start_shell() ? snapshot_domain(options, replay, destination) : EXIT_CANNOT_RUN;
     orrery_teardown();
     if (!snapshot_close(destination, destination_name(options.snapshot_path), &error) && status != EXIT_CANNOT_RUN)
         status = cannot_run(error);

@@ -11,7 +11,8 @@ const char SUMMARY[] =
     "Without options, opens a window on the configured DDS domain. With --snapshot, runs without a\n"
     "window: waits until discovery settles, writes the domain as JSON and exits with 0 (no finding),\n"
     "1 (an incompatible QoS or an inconsistent topic) or 2 (it could not run). With --web, serves the\n"
-    "window to a web browser instead of the display.";
+    "window to a web browser instead of the display. --record keeps what the monitor takes from the\n"
+    "domain in a file; --replay plays such a file back instead of the domain.";
 
 const int DEFAULT_WEB_PORT = 8080;
 
@@ -24,9 +25,12 @@ struct ParsedValues {
     gint web_port = 0;
     gchar *web_address = nullptr;
     bool web_port_valid = true;
+    gchar *record = nullptr;
+    gchar *replay = nullptr;
+    gchar *at = nullptr;
+    gdouble speed = 1;
     ~ParsedValues() {
-        g_free(snapshot);
-        g_free(web_address);
+        for (gchar *text : {snapshot, web_address, record, replay, at}) g_free(text);
     }
 };
 
@@ -61,6 +65,15 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
          "With --web: bind the page to ADDRESS instead of 127.0.0.1. The page has no password: anyone who "
          "reaches ADDRESS sees and works the window (prefer an ssh tunnel)",
          "ADDRESS"},
+        {"record", 0, 0, G_OPTION_ARG_FILENAME, &values->record,
+         "Record every sample the monitor takes into FILE, a new SQLite file", "FILE"},
+        {"replay", 0, 0, G_OPTION_ARG_FILENAME, &values->replay,
+         "Replay the recording FILE instead of joining the domain", "FILE"},
+        {"at", 0, 0, G_OPTION_ARG_STRING, &values->at,
+         "With --replay --snapshot: the snapshot of the moment TIME (seconds from the start, or HH:MM[:SS])",
+         "TIME"},
+        {"speed", 0, 0, G_OPTION_ARG_DOUBLE, &values->speed,
+         "With --replay: N times the recorded pace (default 1; 0: as fast as possible)", "N"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext *context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
@@ -109,6 +122,18 @@ bool check_web(const ParsedValues &values, bool headless, std::string *error) {
     return false;
 }
 
+// --speed, --at and --record go with a replay only as far as they make sense together.
+bool check_replay(const LaunchOptions &options, std::string *error) {
+    error->clear();
+    if (!std::isfinite(options.replay_speed) || options.replay_speed < 0)
+        *error = "--speed needs a number, 0 or more";
+    else if (!options.replay_at.empty() && (options.replay_path.empty() || options.snapshot_path.empty()))
+        *error = "--at needs --replay and --snapshot";
+    else if (!options.record_path.empty() && !options.replay_path.empty())
+        *error = "--record and --replay cannot be combined";
+    return error->empty();
+}
+
 }  // namespace
 
 // A first, lenient pass finds the launch mode without touching GTK; the second checks the whole
@@ -128,6 +153,11 @@ bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::st
     options->timeout_sec = values.timeout;
     options->web_port = values.web_port;
     if (values.web_address != nullptr) options->web_address = values.web_address;
+    options->record_path = values.record != nullptr ? values.record : "";
+    options->replay_path = values.replay != nullptr ? values.replay : "";
+    options->replay_at = values.at != nullptr ? values.at : "";
+    options->replay_speed = values.speed;
+    if (!check_replay(*options, error)) return false;
     if (headless && options->snapshot_path.empty()) {
         *error = "--snapshot needs a file name, or - for standard output";
         return false;

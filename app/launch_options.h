@@ -11,6 +11,10 @@ struct LaunchOptions {
     double timeout_sec = 30;
     int web_port = 0;  // 0: the window on the display; else served to a browser on this port
     std::string web_address = "127.0.0.1";
+    std::string record_path;  // empty: no recording
+    std::string replay_path;  // empty: the live domain
+    std::string replay_at;    // with --replay: seconds from the start or a clock time; empty: the end
+    double replay_speed = 1;  // 0: as fast as possible
 };
 
 // Fills options from the command line; false with *error set when it is not valid. --help

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <norvadds/dds.h>
@@ -17,12 +18,15 @@
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
+#include "recording_session.h"
+#include "replay_source.h"
 #ifdef VODAZADA_BENCH_PROBE
 #include "bench_probe.h"
 #endif
 #include "ui.h"
 #include "ui_adaptor.h"
 #include "web_display.h"
+#include "window_replay.h"
 
 namespace {
 
@@ -66,7 +70,7 @@ private:
 // the window closes. The window goes before the monitor: events still queued for it are never
 // run. The stop signals are handled from before the monitor's participant exists until the main
 // loop ends. A window in a browser page fills the page (Broadway has no window manager).
-void run_window(bool fill_page) {
+void run_window(const ReplaySource *replay, double replay_speed, bool fill_page) {
     CloseWindowOnStopSignals stop_signals;
     orrery_monitor_listener listener;
     ui_adaptor_get_default_listener(&listener);
@@ -88,7 +92,13 @@ void run_window(bool fill_page) {
 #endif
     if (fill_page) gtk_window_maximize(GTK_WINDOW(gtk_builder_get_object(ui->builder, "window")));
     ui_adaptor_start_sweeping(ORRERY_CONFIG.load()->retention_seconds);
-    ui->start();
+    {
+        std::unique_ptr<WindowReplay> replaying;
+        if (replay != nullptr)
+            replaying = std::make_unique<WindowReplay>(
+                *replay, replay_speed, GTK_WINDOW(gtk_builder_get_object(ui->builder, "window")));
+        ui->start();
+    }
     delete ui;
 }
 
@@ -118,6 +128,7 @@ bool orrery_start_shell() {
 
 void orrery_teardown() {
     orrery_monitor_shutdown();
+    recording_stop();
     orrery_config_shutdown();
     orrery_logger_shutdown();
     dds_DomainParticipantFactory_shutdown();
@@ -135,18 +146,25 @@ int orrery_main(int argc, char **argv) {
         return EXIT_SUCCESS;
     }
     orrery_export_dds_config();
-    if (!options.snapshot_path.empty()) return run_headless_snapshot(options);
+    std::unique_ptr<ReplaySource> replay;
+    if ((!options.replay_path.empty() && (replay = ReplaySource::open(options, &error)) == nullptr) ||
+        (!options.record_path.empty() && !recording_start(options.record_path, &error))) {
+        fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+        return EXIT_CANNOT_RUN;
+    }
+    if (!options.snapshot_path.empty()) return run_headless_snapshot(options, replay.get());
     WebDisplay web_display;
     if (options.web_port != 0) {
         std::string url = web_display.start(options.web_address, options.web_port, &error);
         if (url.empty()) {
             fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+            orrery_teardown();
             return EXIT_CANNOT_RUN;
         }
         printf("The window is served at %s: open it in a web browser.\n", url.c_str());
         fflush(stdout);
     }
-    if (orrery_start_shell()) run_window(options.web_port != 0);
+    if (orrery_start_shell()) run_window(replay.get(), options.replay_speed, options.web_port != 0);
     orrery_teardown();
     return EXIT_SUCCESS;
 }

@@ -1,8 +1,9 @@
 // The whole program at scale: 20 helper processes on loopback, each one participant in a
 // partition of its own with 50, 200 or 500 writers and readers (1,000, 4,000 and 10,000
 // endpoints), watched by the real vodazada_monitor executable with its window, beside a bare
-// Cyclone DDS reader of DCPSPublication and DCPSSubscription. Per size, three rounds, the two
-// interleaved (which starts first alternates), each in a fresh process. Prints per run:
+// Cyclone DDS reader of DCPSPublication and DCPSSubscription, and the monitor again recording
+// (--record) what it takes. Per size, three rounds (VODAZADA_BENCH_ROUNDS), the three interleaved
+// (which starts first alternates), each in a fresh process. Prints per run:
 //   monitor: time from its start until the first draw of the entity tree whose store holds every
 //            endpoint row, CPU time and peak RSS up to then, the longest main-loop stall (how
 //            late a 100 ms timeout ran);
@@ -24,7 +25,7 @@ namespace {
 
 const int PROCESSES = 20;
 const int ENDPOINTS_PER_PROCESS[] = {50, 200, 500};
-const int ROUNDS = 3;
+const int DEFAULT_ROUNDS = 3;
 const int TIMEOUT_MS = 120000;
 
 struct Run {
@@ -33,11 +34,14 @@ struct Run {
     double longest_stall_ms = 0;
 };
 
-Run run_monitor(const std::string &executable, size_t endpoints) {
+// With a recording file, the monitor records into it (removed afterwards).
+Run run_monitor(const std::string &executable, size_t endpoints, const std::string &recording = "") {
     Run run;
     const double start = monotonic_ms();
     int output = -1;
-    const pid_t monitor = start_process({executable}, &output, true);
+    std::vector<std::string> argv{executable};
+    if (!recording.empty()) argv.push_back("--record=" + recording);
+    const pid_t monitor = start_process(argv, &output, true);
     LineReader lines(output);
     std::string line;
     double at = 0, late = 0;
@@ -53,6 +57,7 @@ Run run_monitor(const std::string &executable, size_t endpoints) {
     }
     run.usage = stop_process(monitor);
     close(output);
+    if (!recording.empty()) remove_recording(recording);
     return run;
 }
 
@@ -86,19 +91,23 @@ void print_run(const char *who, const Run &run) {
 }
 
 // False when the helpers do not start.
-bool measure_size(const std::string &monitor, int domain, int endpoints_each) {
+bool measure_size(const std::string &monitor, int domain, int endpoints_each, const std::string &dir) {
     const size_t endpoints = static_cast<size_t>(PROCESSES) * endpoints_each;
     printf("%zu endpoints (%d processes x %d):\n", endpoints, PROCESSES, endpoints_each);
     std::vector<pid_t> helpers = start_helpers(domain, endpoints_each);
     if (helpers.empty()) return false;
     if (!wait_until_quiet(helpers, 120000)) printf(" (the helpers were still busy after 120 s)\n");
-    std::vector<double> bare_ms, monitor_ms, bare_cpu, monitor_cpu, bare_rss, monitor_rss, stalls;
-    for (int round = 0; round < ROUNDS; ++round) {
-        Run bare, watched;
+    std::vector<double> bare_ms, monitor_ms, bare_cpu, monitor_cpu, bare_rss, monitor_rss, stalls, recording_cpu;
+    const int rounds = bench_rounds(DEFAULT_ROUNDS);
+    const std::string recording = dir + "/recording.db";
+    for (int round = 0; round < rounds; ++round) {
+        Run bare, watched, recorded;
         if (round % 2 == 0) {
             bare = run_bare(domain, endpoints);
             watched = run_monitor(monitor, endpoints);
+            recorded = run_monitor(monitor, endpoints, recording);
         } else {
+            recorded = run_monitor(monitor, endpoints, recording);
             watched = run_monitor(monitor, endpoints);
             bare = run_bare(domain, endpoints);
         }
@@ -107,7 +116,11 @@ bool measure_size(const std::string &monitor, int domain, int endpoints_each) {
         printf("\n");
         print_run("monitor", watched);
         printf("  longest stall %6.1f ms  ratio %.2f\n", watched.longest_stall_ms, watched.ms / bare.ms);
+        print_run("recorded", recorded);
+        printf("  longest stall %6.1f ms  cpu vs monitor %+.1f %%\n", recorded.longest_stall_ms,
+               100.0 * (recorded.usage.cpu_ms / watched.usage.cpu_ms - 1));
         fflush(stdout);
+        recording_cpu.push_back(recorded.usage.cpu_ms);
         bare_ms.push_back(bare.ms);
         monitor_ms.push_back(watched.ms);
         bare_cpu.push_back(bare.usage.cpu_ms);
@@ -120,6 +133,8 @@ bool measure_size(const std::string &monitor, int domain, int endpoints_each) {
            " longest stall %.1f ms (max of rounds %.1f ms)\n",
            median(monitor_ms), median(bare_ms), median(monitor_ms) / median(bare_ms), median(monitor_cpu),
            median(bare_cpu), median(monitor_rss), median(bare_rss), median(stalls), maximum(stalls));
+    printf(" recording: median cpu %.1f ms vs %.1f ms without, %+.1f %%\n", median(recording_cpu), median(monitor_cpu),
+           100.0 * (median(recording_cpu) / median(monitor_cpu) - 1));
     fflush(stdout);
     for (pid_t helper : helpers) stop_process(helper);
     return true;
@@ -141,7 +156,7 @@ int main(int argc, char **argv) {
            "when the last rows are off screen; its CPU time and RSS run until it is killed, just after the\n"
            "painted line is read. Stall: how late the probe's 100 ms timeout ran, from start to painted\n");
     bool measured = true;
-    for (int endpoints_each : ENDPOINTS_PER_PROCESS) measured = measured && measure_size(monitor, domain, endpoints_each);
+    for (int endpoints_each : ENDPOINTS_PER_PROCESS) measured = measured && measure_size(monitor, domain, endpoints_each, dir);
     std::system(("rm -rf " + dir).c_str());
     return measured ? 0 : 1;
 }

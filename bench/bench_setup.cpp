@@ -72,3 +72,13 @@ std::string configure_monitor_run(const char *name, int domain, int max_particip
     setenv("NO_AT_BRIDGE", "1", 1);
     return dir;
 }
+
+int bench_rounds(int default_rounds) {
+    const char *text = getenv("VODAZADA_BENCH_ROUNDS");
+    const int rounds = text != nullptr ? atoi(text) : 0;
+    return rounds >= 1 ? rounds : default_rounds;
+}
+
+void remove_recording(const std::string &path) {
+    for (const char *suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());
+}

@@ -22,3 +22,10 @@ std::string loopback_cyclone_xml(int max_participants);
 // for the monitor, the monitor's files in /tmp/<name>.<pid>, and the environment GTK wants
 // under Xvfb. Returns the folder, for the caller to remove.
 std::string configure_monitor_run(const char *name, int domain, int max_participants);
+
+// Rounds of a benchmark: VODAZADA_BENCH_ROUNDS when it is set to a number from 1, else
+// default_rounds (fewer rounds for a quick figure).
+int bench_rounds(int default_rounds);
+
+// Removes a recording the monitor wrote, with its SQLite log files.
+void remove_recording(const std::string &path);

@@ -1,12 +1,12 @@
 // Statistics at scale: 10 helper processes of 20 participants each (200 participants), every
 // participant with the monitoring agent attached, publishing statistics every second, and one
-// writer and one reader. The real vodazada_monitor executable with its window, once as it starts
-// and once with a writer's statistics charts on screen (the probe selects it when
-// VODAZADA_BENCH_CHART is set), beside a bare Cyclone DDS subscriber of the six monitoring
-// topics, each in a fresh process, interleaved over three rounds (the order rotates). Per run,
-// after discovery has had SETTLE_S seconds, prints the process's CPU use over WINDOW_S seconds;
-// for the monitor also the display delay of statistics (see print_delays) and its peak RSS, and
-// with the charts how often they were drawn.
+// writer and one reader. The real vodazada_monitor executable with its window: as it starts, with
+// a writer's statistics charts on screen (the probe selects it when VODAZADA_BENCH_CHART is set),
+// and recording (--record) what it takes; beside a bare Cyclone DDS subscriber of the six
+// monitoring topics. Each run in a fresh process, interleaved over three rounds
+// (VODAZADA_BENCH_ROUNDS; the order rotates). Per run, after discovery has had SETTLE_S seconds,
+// prints the process's CPU use over WINDOW_S seconds; for the monitor also the display delay of
+// statistics (see print_delays) and its peak RSS, and with the charts how often they were drawn.
 // The monitor must be built with -DVODAZADA_BENCH_PROBE=ON. Run under a display:
 // xvfb-run -a bench_statistics [monitor executable]
 #include <dds/dds.h>
@@ -26,7 +26,7 @@ namespace {
 
 const int PROCESSES = 10;
 const int PARTICIPANTS_EACH = 20;
-const int ROUNDS = 3;
+const int DEFAULT_ROUNDS = 3;
 const int SETTLE_S = 15;
 const int WINDOW_S = 20;
 
@@ -97,12 +97,16 @@ double cpu_percent_over_window(pid_t pid, double start, LineReader *lines, OnLin
     return 100.0 * (process_cpu_ms(pid) - cpu_before) / (monotonic_ms() - window_start);
 }
 
-Run run_monitor(const std::string &executable, bool chart) {
+// With chart, a writer's charts are on screen; with a recording file, the monitor records into it
+// (removed afterwards).
+Run run_monitor(const std::string &executable, bool chart, const std::string &recording = "") {
     Run run;
     const double start = monotonic_ms();
     int output = -1;
+    std::vector<std::string> argv{executable};
+    if (!recording.empty()) argv.push_back("--record=" + recording);
     if (chart) setenv("VODAZADA_BENCH_CHART", "1", 1);
-    const pid_t monitor = start_process({executable}, &output, true);
+    const pid_t monitor = start_process(argv, &output, true);
     unsetenv("VODAZADA_BENCH_CHART");
     LineReader lines(output);
     const double window_start = start + SETTLE_S * 1000.0;
@@ -117,6 +121,7 @@ Run run_monitor(const std::string &executable, bool chart) {
     });
     run.usage = stop_process(monitor);
     close(output);
+    if (!recording.empty()) remove_recording(recording);
     return run;
 }
 
@@ -165,16 +170,18 @@ int main(int argc, char **argv) {
         PROCESSES, {AGENT_PARTICIPANTS_EXE, std::to_string(domain), std::to_string(PARTICIPANTS_EACH)}));
     if (helpers.empty()) return 1;
     sleep(SETTLE_S);  // the helpers discover each other first; they never go quiet (statistics every second)
-    std::vector<double> bare_cpu, monitor_cpu, chart_cpu, chart_extra;
+    std::vector<double> bare_cpu, monitor_cpu, chart_cpu, chart_extra, recording_cpu;
     Run all_runs;
-    for (int round = 0; round < ROUNDS; ++round) {
-        Run bare, watched, charted;
-        // The three runs in a rotating order: each kind comes first once.
-        for (int slot = 0; slot < 3; ++slot) {
-            switch ((round + slot) % 3) {
+    const std::string recording = dir + "/recording.db";
+    for (int round = 0; round < bench_rounds(DEFAULT_ROUNDS); ++round) {
+        Run bare, watched, charted, recorded;
+        // The four runs in a rotating order, so that no kind always runs first.
+        for (int slot = 0; slot < 4; ++slot) {
+            switch ((round + slot) % 4) {
             case 0: bare = run_bare(domain); break;
             case 1: watched = run_monitor(monitor, false); break;
             case 2: charted = run_monitor(monitor, true); break;
+            case 3: recorded = run_monitor(monitor, false, recording); break;
             }
         }
         printf("round %d: bare subscriber %5.1f %% cpu, peak rss %.1f MiB; monitor %5.1f %% cpu, peak rss %.1f MiB;"
@@ -183,7 +190,10 @@ int main(int argc, char **argv) {
                watched.usage.peak_rss_kb / 1024.0, charted.cpu_percent, charted.chart_draws, WINDOW_S,
                charted.usage.peak_rss_kb / 1024.0);
         print_delays(watched);
+        printf("  monitor recording %5.1f %% cpu, peak rss %.1f MiB\n", recorded.cpu_percent,
+               recorded.usage.peak_rss_kb / 1024.0);
         fflush(stdout);
+        recording_cpu.push_back(recorded.cpu_percent);
         bare_cpu.push_back(bare.cpu_percent);
         monitor_cpu.push_back(watched.cpu_percent);
         chart_cpu.push_back(charted.cpu_percent);
@@ -196,6 +206,8 @@ int main(int argc, char **argv) {
     printf("median cpu with a writer's charts on screen: %.1f %%; median of the rounds' differences: %+.1f %% of one"
            " core\n",
            median(chart_cpu), median(chart_extra));
+    printf("median cpu: monitor recording %.1f %% vs monitor %.1f %% (%+.1f %%)\n", median(recording_cpu),
+           median(monitor_cpu), 100.0 * (median(recording_cpu) / median(monitor_cpu) - 1));
     print_delays(all_runs);
     for (pid_t helper : helpers) stop_process(helper);
     std::system(("rm -rf " + dir).c_str());

@@ -101,6 +101,7 @@ void handle_discovery(const dds_DataReader *reader, bool reversed_key, Handle ha
         if (info == nullptr || info->instance_handle == nullptr) continue;
         DDS_EntityKey_t key = key_from_instance(info, reversed_key);
         std::lock_guard<std::mutex> lock(monitor->lock);
+        samples.show_to_tap(i);
         handle(monitor, key, samples.data(i));
     }
 }

@@ -1,6 +1,6 @@
 // The skeleton shared by the description and statistics handlers: every available sample in
-// one take, the monitor from the reader's context slot 0, each sample that carries data handled
-// under the monitor's lock.
+// one take, the monitor from the reader's context slot 0, each sample shown to the sample tap and,
+// when it carries data, handled, under the monitor's lock.
 #pragma once
 
 #include <mutex>
@@ -15,8 +15,8 @@ void handle_monitoring_samples(const dds_DataReader *reader, Handle handle) {
     auto *monitor = static_cast<orrery_monitor *>(dds_Entity_get_context(reader, 0));
     for (uint32_t i = 0; i < samples.info_length(); ++i) {
         const void *data = samples.data(i);
-        if (!carries_data(samples.info(i), data)) continue;
         std::lock_guard<std::mutex> lock(monitor->lock);
-        handle(monitor, static_cast<const Sample *>(data));
+        samples.show_to_tap(i);
+        if (carries_data(samples.info(i), data)) handle(monitor, static_cast<const Sample *>(data));
     }
 }

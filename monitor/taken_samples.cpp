@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sample_tap.h"
+
 TakenSamples::TakenSamples(const dds_DataReader *reader, int32_t max_samples)
     : reader_(reader),
       data_(dds_DataSeq_create(SEQUENCE_CAPACITY)),
@@ -32,6 +34,14 @@ DDS_EntityKey_t key_from_instance(const dds_SampleInfo *info, bool reversed) {
 
 DDS_EntityKey_t key_from_sample(const void *sample, bool reversed) {
     return key_from_bytes(sample, reversed);
+}
+
+void TakenSamples::show_to_tap(uint32_t index) const {
+    if (!sample_tap_active()) return;
+    const dds_SampleInfo *sample_info = info(index);
+    if (sample_info == nullptr || sample_info->instance_handle == nullptr) return;
+    const void *sample = carries_data(sample_info, data(index)) ? data(index) : nullptr;
+    sample_tap_show(dds_DataReader_get_name(reader_), sample, sample_info->instance_handle);
 }
 
 bool carries_data(const dds_SampleInfo *info, const void *data) {

@@ -23,6 +23,11 @@ public:
     const void *data(uint32_t index) const { return dds_DataSeq_get(data_, index); }
     const dds_SampleInfo *info(uint32_t index) const { return dds_SampleInfoSeq_get(infos_, index); }
 
+    // Shows sample index, with or without data, to the sample tap (when one is set). Handlers
+    // call it under the monitor's lock as they handle the sample, so that a recording holds the
+    // samples in the order the monitor handled them, across its listener threads.
+    void show_to_tap(uint32_t index) const;
+
 private:
     const dds_DataReader *reader_;
     dds_DataSeq *data_;

@@ -85,6 +85,10 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--web", "--snapshot=-"}, "--web serves the window: it cannot go with --snapshot"},
         {{"--web-address=0.0.0.0"}, "--web-address needs --web"},
         {{"--web", "--web-address=robot.local"}, "--web-address needs an IPv4 or IPv6 address"},
+        {{"--replay=r.db", "--speed=-2"}, "--speed needs a number, 0 or more"},
+        {{"--replay=r.db", "--at=10"}, "--at needs --replay and --snapshot"},
+        {{"--snapshot=-", "--at=10"}, "--at needs --replay and --snapshot"},
+        {{"--record=a.db", "--replay=r.db"}, "--record and --replay cannot be combined"},
     };
     for (const InvalidCase &c : cases) {
         LaunchOptions options;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <norvadds/log_core.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <utime.h>
 
 #include <cctype>
@@ -77,10 +78,12 @@ log_core_config file_config(const std::string &path, uint64_t max_size, uint64_t
     return config;
 }
 
+// Read from the clock the logger reads: time() may lag it by a tick across a second's boundary.
 std::string local_stamp_now() {
-    time_t now = time(nullptr);
+    struct timeval now;
+    gettimeofday(&now, nullptr);
     struct tm local;
-    localtime_r(&now, &local);
+    localtime_r(&now.tv_sec, &local);
     char stamp[32];
     strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     return stamp;

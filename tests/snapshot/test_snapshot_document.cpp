@@ -14,26 +14,19 @@
 #include "../monitor/monitor_fixture.h"
 #include "snapshot_document.h"
 #include "snapshot_output.h"
+#include "snapshot_text.h"
 
 using namespace monitor_test;
 using json = nlohmann::ordered_json;
 
 namespace {
 
-const std::chrono::system_clock::time_point NOON{std::chrono::seconds(1797163200)};  // 2026-12-13 12:00 UTC
+using snapshot_test::NOON;
 
 class SnapshotTest : public MonitorTest {
 protected:
     // The snapshot's text, written through a sink that keeps it.
-    std::string text() {
-        std::string text;
-        std::lock_guard<std::mutex> lock(monitor()->lock);
-        EXPECT_TRUE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &piece) {
-            text += piece;
-            return true;
-        }));
-        return text;
-    }
+    std::string text() { return snapshot_test::snapshot_text(*monitor()); }
     json document() { return json::parse(text()); }
     bool has_findings() {
         std::lock_guard<std::mutex> lock(monitor()->lock);

@@ -1,13 +1,12 @@
-// Test hooks: deliver samples to the live participant's readers as a transport would.
-#include "norvadds/testing.h"
+// Injection: deliver samples to the live participant's readers as a transport would.
+#include "norvadds/injection.h"
 
 #include "factory.h"
 #include "library_log.h"
 
 extern "C" {
 
-dds_ReturnCode_t norvadds_testing_inject(const char *reader_name, const void *sample,
-                                         const unsigned char key[16]) {
+dds_ReturnCode_t norvadds_inject(const char *reader_name, const void *sample, const unsigned char key[16]) {
     if (reader_name == nullptr || key == nullptr) return dds_RETCODE_BAD_PARAMETER;
     std::shared_lock lock(norvadds::lifetime_lock());
     norvadds::Factory *factory = norvadds::current_factory();
@@ -19,9 +18,9 @@ dds_ReturnCode_t norvadds_testing_inject(const char *reader_name, const void *sa
 }
 
 // The wait happens without the lifetime lock, holding the dispatcher alive by itself.
-void norvadds_testing_flush(void) {
+void norvadds_inject_flush(void) {
     if (norvadds::Dispatcher::on_dispatch_thread()) {
-        NORVADDS_LOG(LOG_CORE_ERROR, "norvadds: norvadds_testing_flush called from a listener, "
+        NORVADDS_LOG(LOG_CORE_ERROR, "norvadds: norvadds_inject_flush called from a listener, "
                                      "which it would wait for; refused");
         return;
     }

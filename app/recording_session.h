@@ -1,0 +1,13 @@
+// The --record launch option: one recorder for the whole run, fed by the monitor's sample tap.
+#pragma once
+
+#include <string>
+
+// Creates the recording (before the monitor starts, so that a file that cannot be created is
+// reported at once) with the monitor's configuration in it, and sets the sample tap. False with
+// *error set when the file cannot be created.
+bool recording_start(const std::string &path, std::string *error);
+
+// Clears the tap and closes the recording once what is queued is stored. Call it after the
+// monitor has shut down; harmless when nothing is being recorded.
+void recording_stop();

@@ -1,0 +1,73 @@
+#include "replay_source.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "orrery_log.h"
+#include "orrery_logger.h"
+#include "replay_moment.h"
+#include "replayer.h"
+
+namespace {
+
+// The library's configuration for a replay: no network, the monitoring readers present.
+const char IN_PROCESS_CONFIG[] = "DDS:\n  transport: none\nMONITORING:\n  subscription: true\n";
+
+}  // namespace
+
+std::unique_ptr<ReplaySource> ReplaySource::open(const LaunchOptions &options, std::string *error) {
+    std::unique_ptr<ReplaySource> source(new ReplaySource());
+    source->file_ = RecordingFile::open(options.replay_path, error);
+    if (source->file_ == nullptr) return nullptr;
+    if (!options.replay_at.empty() &&
+        !resolve_replay_moment(options.replay_at, source->file_->start_time_ns(), &source->until_ns_, error))
+        return nullptr;
+    if (!source->use_in_process_transport(error)) return nullptr;
+    return source;
+}
+
+bool ReplaySource::play(ReplayPace *pace, std::chrono::system_clock::time_point *shown, std::string *error) const {
+    ReplayOutcome outcome = replay_recording(*file_, pace, until_ns_);
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_INFO,
+                     "Main Replayed %llu samples of %s; %llu malformed ones skipped, %llu refused; "
+                     "%llu were dropped while recording",
+                     static_cast<unsigned long long>(outcome.injected), file_->path().c_str(),
+                     static_cast<unsigned long long>(outcome.malformed),
+                     static_cast<unsigned long long>(outcome.rejected),
+                     static_cast<unsigned long long>(file_->dropped_samples()));
+    if (outcome.malformed > 0)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu malformed samples skipped",
+                         file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed));
+    int64_t reached = until_ns_ >= 0 ? until_ns_ : pace->position_ns();
+    *shown = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(file_->start_time_ns() + reached)));
+    *error = outcome.error;
+    return outcome.complete;
+}
+
+ReplaySource::~ReplaySource() {
+    if (!library_config_path_.empty()) unlink(library_config_path_.c_str());
+}
+
+// Written to a file of its own, which VODAZADA_CONFIG then names.
+bool ReplaySource::use_in_process_transport(std::string *error) {
+    std::string path = std::string(g_get_tmp_dir()) + "/vodazada_replay_XXXXXX.yaml";
+    int fd = mkstemps(path.data(), 5);
+    bool written = fd >= 0 && write(fd, IN_PROCESS_CONFIG, sizeof IN_PROCESS_CONFIG - 1) ==
+                                  static_cast<ssize_t>(sizeof IN_PROCESS_CONFIG - 1);
+    if (fd >= 0) {
+        library_config_path_ = path;
+        close(fd);
+    }
+    if (!written) {
+        *error = "Cannot write the DDS library's configuration for the replay in " + path + ": " + strerror(errno);
+        return false;
+    }
+    setenv("VODAZADA_CONFIG", path.c_str(), 1);
+    return true;
+}

@@ -1,0 +1,39 @@
+// The window's replay: the recording fed to the monitor on a thread of its own while the window
+// runs. Its title says it is a replay, of which file, and the recorded time shown. Keys: space
+// pauses and resumes, + and - double and halve the speed, Ctrl+J jumps ahead to a time (as fast
+// as possible, then paused there).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <thread>
+
+#include "replay_pace.h"
+#include "replay_source.h"
+
+class WindowReplay {
+public:
+    // Starts the replay at speed and takes over the window's title and keys.
+    WindowReplay(const ReplaySource &source, double speed, GtkWindow *window);
+    // Stops the replay and waits for its thread.
+    ~WindowReplay();
+    WindowReplay(const WindowReplay &) = delete;
+    WindowReplay &operator=(const WindowReplay &) = delete;
+
+private:
+    static gboolean on_key(GtkWidget *widget, GdkEventKey *event, gpointer self);
+    static gboolean on_refresh(gpointer self);
+    void show_title();
+    void ask_jump();
+
+    const ReplaySource &source_;
+    GtkWindow *window_;
+    std::string base_title_;
+    std::string file_name_;
+    ReplayPace pace_;
+    std::string jump_problem_;
+    guint refresh_source_ = 0;
+    gulong key_handler_ = 0;
+    std::thread thread_;
+};

@@ -1,0 +1,54 @@
+// A recording opened for replay: checked when opened (an SQLite file, this format version, its
+// tables and meta rows, its pages intact), then walked sample by sample in recorded order.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One sample of the walk: its arrival (nanoseconds since the recording started), its reader, its
+// key and its data (NULL for a sample without data); valid during the visit only.
+struct RecordedSample {
+    int64_t at_ns;
+    const char *reader_name;
+    const unsigned char *key;
+    const void *data;
+};
+
+class RecordingFile {
+public:
+    // nullptr with *error set ("FILE: problem") when the file is not a recording this monitor
+    // can replay.
+    static std::unique_ptr<RecordingFile> open(const std::string &path, std::string *error);
+    ~RecordingFile();
+    RecordingFile(const RecordingFile &) = delete;
+    RecordingFile &operator=(const RecordingFile &) = delete;
+
+    const std::string &path() const { return path_; }
+    int64_t start_time_ns() const { return start_time_ns_; }
+    int32_t domain_id() const { return domain_id_; }
+    uint64_t dropped_samples() const { return dropped_samples_; }
+    // The arrival of the last sample (0 for an empty recording).
+    int64_t end_at_ns() const;
+
+    // Calls visit for each sample in recorded order while it returns true. A sample that is
+    // malformed (unknown reader, key not 16 bytes, data that does not fit its reader's layout) is
+    // skipped and counted in *malformed. False with *error set when the file cannot be read.
+    bool walk(const std::function<bool(const RecordedSample &)> &visit, uint64_t *malformed, std::string *error) const;
+
+private:
+    RecordingFile(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {}
+    bool check(std::string *problem);
+    bool read_meta(std::string *problem);
+
+    sqlite3 *db_;
+    std::string path_;
+    int64_t start_time_ns_ = 0;
+    int32_t domain_id_ = 0;
+    uint64_t dropped_samples_ = 0;
+    std::vector<std::string> reader_names_;  // by reader id; "" for an id not in use
+};

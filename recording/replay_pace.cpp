@@ -1,0 +1,78 @@
+#include "replay_pace.h"
+
+bool ReplayPace::wait_until_due(int64_t at_ns) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!anchored_) {
+        position_ns_ = at_ns;
+        anchor_locked();
+    }
+    for (;;) {
+        if (stopped_) return false;
+        if (fast_forward_ns_ >= 0 && at_ns <= fast_forward_ns_) break;
+        if (fast_forward_ns_ >= 0) {
+            position_ns_ = fast_forward_ns_;
+            fast_forward_ns_ = -1;
+            paused_ = true;
+        }
+        if (paused_) {
+            changed_.wait(lock);
+            continue;
+        }
+        if (speed_ <= 0) break;
+        auto due = anchor_wall_ + std::chrono::nanoseconds(static_cast<int64_t>((at_ns - anchor_ns_) / speed_));
+        if (Clock::now() >= due) break;
+        changed_.wait_until(lock, due);
+    }
+    if (at_ns > position_ns_) position_ns_ = at_ns;
+    return true;
+}
+
+int64_t ReplayPace::position_ns() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return position_ns_;
+}
+
+void ReplayPace::set_speed(double speed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    speed_ = speed;
+    anchor_locked();
+    changed_.notify_all();
+}
+
+double ReplayPace::speed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return speed_;
+}
+
+void ReplayPace::set_paused(bool paused) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = paused;
+    anchor_locked();
+    changed_.notify_all();
+}
+
+bool ReplayPace::paused() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paused_;
+}
+
+bool ReplayPace::fast_forward_to(int64_t at_ns) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (at_ns < position_ns_) return false;
+    fast_forward_ns_ = at_ns;
+    paused_ = false;
+    changed_.notify_all();
+    return true;
+}
+
+void ReplayPace::stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+}
+
+void ReplayPace::anchor_locked() {
+    anchored_ = true;
+    anchor_wall_ = Clock::now();
+    anchor_ns_ = position_ns_;
+}

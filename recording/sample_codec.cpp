@@ -1,0 +1,171 @@
+#include "sample_codec.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <norvadds/dds.h>
+#include <norvadds/dds_builtin.h>
+#include <norvadds/dds_monitoring.h>
+
+namespace {
+
+enum class Pointer { text, representation };
+
+struct PointerField {
+    size_t offset;
+    Pointer kind;
+};
+
+struct Layout {
+    const char *reader_name;
+    size_t size;
+    std::vector<PointerField> pointers;
+};
+
+const uint32_t ABSENT = 0xffffffffu;
+
+template <typename Description>
+Layout description_layout(const char *reader_name) {
+    return {reader_name,
+            sizeof(Description),
+            {{offsetof(Description, type_name), Pointer::text},
+             {offsetof(Description, topic_name), Pointer::text},
+             {offsetof(Description, metastring), Pointer::text},
+             {offsetof(Description, qos.representation), Pointer::representation}}};
+}
+
+const std::vector<Layout> &layouts() {
+    static const std::vector<Layout> all = {
+        {dds_BUILTIN_PARTICIPANT_READER, sizeof(dds_ParticipantBuiltinTopicData), {}},
+        {dds_BUILTIN_PUBLICATIONS_READER,
+         sizeof(dds_PublicationBuiltinTopicData),
+         {{offsetof(dds_PublicationBuiltinTopicData, representation), Pointer::representation}}},
+        {dds_BUILTIN_SUBSCRIPTIONS_READER,
+         sizeof(dds_SubscriptionBuiltinTopicData),
+         {{offsetof(dds_SubscriptionBuiltinTopicData, representation), Pointer::representation}}},
+        {dds_PARTICIPANT_DESCRIPTION_READER, sizeof(DDSMonitoring_DomainParticipantDescription), {}},
+        description_layout<DDSMonitoring_DataWriterDescription>(dds_DATAWRITER_DESCRIPTION_READER),
+        description_layout<DDSMonitoring_DataReaderDescription>(dds_DATAREADER_DESCRIPTION_READER),
+        {dds_PARTICIPANT_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}},
+        {dds_DATAWRITER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {}},
+        {dds_DATAREADER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}}};
+    return all;
+}
+
+const Layout *layout_of(const char *reader_name) {
+    if (reader_name == nullptr) return nullptr;
+    for (const Layout &layout : layouts())
+        if (strcmp(layout.reader_name, reader_name) == 0) return &layout;
+    return nullptr;
+}
+
+template <typename Pointee>
+Pointee *pointer_at(const void *sample, size_t offset) {
+    Pointee *pointer;
+    memcpy(&pointer, static_cast<const unsigned char *>(sample) + offset, sizeof pointer);
+    return pointer;
+}
+
+void append_bytes(std::vector<unsigned char> *bytes, const void *from, size_t size) {
+    const auto *first = static_cast<const unsigned char *>(from);
+    bytes->insert(bytes->end(), first, first + size);
+}
+
+void append_u32(std::vector<unsigned char> *bytes, uint32_t value) { append_bytes(bytes, &value, sizeof value); }
+
+void append_pointee(std::vector<unsigned char> *bytes, const void *sample, const PointerField &field) {
+    if (field.kind == Pointer::text) {
+        const char *text = pointer_at<const char>(sample, field.offset);
+        if (text == nullptr) return append_u32(bytes, ABSENT);
+        append_u32(bytes, static_cast<uint32_t>(strlen(text)));
+        return append_bytes(bytes, text, strlen(text));
+    }
+    const auto *sequence = pointer_at<const dds_DataRepresentationIdSeq>(sample, field.offset);
+    if (sequence == nullptr || sequence->buffer == nullptr) return append_u32(bytes, ABSENT);
+    append_u32(bytes, sequence->length);
+    append_bytes(bytes, sequence->buffer, sequence->length * sizeof(dds_DataRepresentationId_t));
+}
+
+}  // namespace
+
+// Reads what the encoding holds past the layout, never past its end.
+class TailReader {
+public:
+    TailReader(const unsigned char *bytes, size_t size) : at_(bytes), left_(size) {}
+    bool read_u32(uint32_t *value) { return read(value, sizeof *value); }
+    bool read(void *into, size_t size) {
+        if (size > left_) return false;
+        memcpy(into, at_, size);
+        at_ += size;
+        left_ -= size;
+        return true;
+    }
+    size_t left() const { return left_; }
+
+private:
+    const unsigned char *at_;
+    size_t left_;
+};
+
+int reader_id(const char *reader_name) {
+    const Layout *layout = layout_of(reader_name);
+    return layout == nullptr ? -1 : static_cast<int>(layout - layouts().data());
+}
+
+const char *reader_name_of(int id) { return layouts().at(static_cast<size_t>(id)).reader_name; }
+
+bool encode_sample(const char *reader_name, const void *data, std::vector<unsigned char> *bytes) {
+    const Layout *layout = layout_of(reader_name);
+    if (layout == nullptr) return false;
+    size_t start = bytes->size();
+    append_bytes(bytes, data, layout->size);
+    for (const PointerField &field : layout->pointers) {
+        memset(bytes->data() + start + field.offset, 0, sizeof(void *));
+        append_pointee(bytes, data, field);
+    }
+    return true;
+}
+
+bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, size_t size,
+                           std::string *problem) {
+    const Layout *layout = layout_of(reader_name);
+    if (layout == nullptr) {
+        *problem = std::string("unknown reader ") + (reader_name != nullptr ? reader_name : "(none)");
+        return false;
+    }
+    auto malformed = [&](const std::string &what) {
+        *problem = std::string("a ") + layout->reader_name + " sample of " + std::to_string(size) + " bytes " + what;
+        return false;
+    };
+    if (bytes == nullptr || size < layout->size) return malformed("is shorter than its layout");
+    texts_.clear();
+    identifiers_.clear();
+    sequences_.clear();
+    layout_.assign((layout->size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), {});
+    memcpy(layout_.data(), bytes, layout->size);
+    TailReader tail(bytes + layout->size, size - layout->size);
+    for (const PointerField &field : layout->pointers) {
+        void *pointee = nullptr;
+        if (!read_pointee(&tail, field.kind == Pointer::text, &pointee))
+            return malformed("has a text or sequence that runs past its end");
+        memcpy(reinterpret_cast<unsigned char *>(layout_.data()) + field.offset, &pointee, sizeof pointee);
+    }
+    if (tail.left() != 0) return malformed("has bytes left over past its texts and sequences");
+    return true;
+}
+
+bool DecodedSample::read_pointee(TailReader *tail, bool text, void **pointee) {
+    uint32_t length = 0;
+    if (!tail->read_u32(&length)) return false;
+    if (length == ABSENT) return true;
+    size_t size = text ? length : size_t{length} * sizeof(dds_DataRepresentationId_t);
+    if (size > tail->left()) return false;
+    if (text) {
+        std::string &chars = texts_.emplace_back(length, '\0');
+        *pointee = chars.data();
+        return tail->read(chars.data(), size);
+    }
+    auto &identifiers = identifiers_.emplace_back(length);
+    *pointee = &sequences_.emplace_back(dds_DataRepresentationIdSeq{length, length, identifiers.data()});
+    return tail->read(identifiers.data(), size);
+}

@@ -1,0 +1,47 @@
+// The byte encoding of the samples the nine readers take, as a recording stores them: the
+// sample's own bytes in its reader's layout with every pointer zeroed, followed by what the
+// pointers designated, in field order: a text as a 32-bit length and its bytes, a
+// representation sequence as a 32-bit count and its 16-bit identifiers (a length or count of
+// 0xffffffff for an absent one). Integers are in the machine's byte order. A sample without data
+// has no encoding: the recording stores its key alone.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <norvadds/dds_qos.h>
+
+// The nine readers the monitor takes samples from, numbered 0 to READER_COUNT - 1.
+const int READER_COUNT = 9;
+// The number of a reader, or -1 for a name that is not one of the nine.
+int reader_id(const char *reader_name);
+// The name of reader number id (0 to READER_COUNT - 1).
+const char *reader_name_of(int id);
+
+// Appends the encoding of data, a sample in the named reader's layout, to *bytes. False (nothing
+// appended) for an unknown reader.
+bool encode_sample(const char *reader_name, const void *data, std::vector<unsigned char> *bytes);
+
+class TailReader;
+
+// A sample rebuilt from its encoding, in its reader's layout; it owns the texts and sequences
+// its pointers designate.
+class DecodedSample {
+public:
+    // False, with *problem set, when the bytes do not have the size the reader's layout and
+    // their own lengths give: too short, too long, or a length that runs past the end.
+    bool decode(const char *reader_name, const unsigned char *bytes, size_t size, std::string *problem);
+    const void *data() const { return layout_.data(); }
+
+private:
+    // Reads one text (text) or representation sequence, which *pointee then designates (NULL
+    // for an absent one). False when it runs past the end.
+    bool read_pointee(TailReader *tail, bool text, void **pointee);
+
+    std::vector<std::max_align_t> layout_;
+    std::deque<std::string> texts_;
+    std::deque<std::vector<dds_DataRepresentationId_t>> identifiers_;
+    std::deque<dds_DataRepresentationIdSeq> sequences_;
+};

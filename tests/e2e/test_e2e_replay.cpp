@@ -1,0 +1,139 @@
+// Record and replay end to end: the real executable records the demo domain over loopback (its
+// leaving participant leaves once and comes back), then replays the file headless as fast as
+// possible. The picture at the end equals the live one; the picture at a moment when the
+// participant was gone shows it not alive; a recording cut off by kill -9 replays what it holds.
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "../app/monitor_yaml.h"
+#include "cyclone_fixture.h"
+#include "demo_domain.h"
+#include "recording_file.h"
+
+using namespace e2e;
+using json = nlohmann::json;
+
+namespace {
+
+const char FLAKY[] = "(/robotflaky_sensor)";
+
+class ReplayRunTest : public CycloneMonitorTest {
+protected:
+    ReplayRunTest() {
+        std::string monitor = monitor_yaml::valid("info");
+        monitor.replace(monitor.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
+        setenv("MONITOR_CONFIG", dir.write("monitor.yaml", monitor).c_str(), 1);
+        setenv("MONITOR_VODAZADA_CONFIG",
+               dir.write("monitor_vodazada.yaml",
+                         "DDS:\n  transport: cyclone\n  cyclone_config: '" + loopback_cyclone_xml() + "'\n")
+                   .c_str(),
+               1);
+    }
+
+    // The monitor recording the domain headless; it writes its live snapshot after seconds.
+    Process &start_recording(int seconds) {
+        const std::string duration = std::to_string(seconds);
+        return spawn("recorder", {VODAZADA_MONITOR_EXE, "--record=" + recording, "--snapshot=" + live,
+                                  "--settle=" + duration, "--timeout=" + duration});
+    }
+
+    // The replay's snapshot document and exit status.
+    std::pair<int, json> replay(const std::string &options) {
+        const std::string out = dir.path() + "/replay.json";
+        test_support::CommandResult result = test_support::run_command(
+            std::string("env -u DISPLAY ") + VODAZADA_MONITOR_EXE + " --replay=" + recording +
+            " --speed=0 --snapshot=" + out + " " + options);
+        EXPECT_NE(result.exit_status, 2) << result.output;
+        return {result.exit_status, json::parse(test_support::read_file(out), nullptr, false)};
+    }
+
+    const std::string recording = dir.path() + "/demo.db";
+    const std::string live = dir.path() + "/live.json";
+};
+
+// The document without what depends on when it was taken: its time and the statistics (the
+// live monitor may take a statistics sample more between its snapshot and its end).
+json timeless(json document) {
+    document.erase("time");
+    for (json &host : document["hosts"])
+        for (json &participant : host["participants"]) {
+            participant.erase("statistics");
+            for (const char *list : {"writers", "readers"})
+                for (json &endpoint : participant[list]) endpoint.erase("statistics");
+        }
+    return document;
+}
+
+// Alive and not alive participants whose name holds name.
+std::pair<int, int> participants_named(const json &document, const std::string &name) {
+    std::pair<int, int> count{0, 0};
+    for (const json &host : document.at("hosts"))
+        for (const json &participant : host.at("participants"))
+            if (participant.value("name", "").find(name) != std::string::npos)
+                ++(participant.at("alive").get<bool>() ? count.first : count.second);
+    return count;
+}
+
+double seconds_between(int64_t start_ns, std::chrono::system_clock::time_point moment) {
+    return (std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count() - start_ns) / 1e9;
+}
+
+TEST_F(ReplayRunTest, TheDemoReplayedToItsEndEqualsTheLivePictureAndShowsTheLeaverGoneWhileItWas) {
+    const int leave_after_sec = 20;  // gone 5 s from about 20 s after the demo starts; back before 40 s
+    Process &monitor = start_recording(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto demo_started = std::chrono::system_clock::now();
+    spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, leave_after_sec));
+    const int status = monitor.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 1) << "the demo's clashes";
+    const json live_document = json::parse(test_support::read_file(live));
+    ASSERT_EQ(participants_named(live_document, FLAKY), std::make_pair(1, 1)) << "left once and came back";
+
+    auto [end_status, at_end] = replay("");
+    EXPECT_EQ(end_status, 1);
+    EXPECT_EQ(timeless(at_end), timeless(live_document));
+
+    std::string error;
+    auto file = RecordingFile::open(recording, &error);
+    ASSERT_NE(file, nullptr) << error;
+    const double gone_at = seconds_between(file->start_time_ns(), demo_started + std::chrono::milliseconds(23000));
+    auto [gone_status, while_gone] = replay("--at=" + std::to_string(gone_at));
+    EXPECT_EQ(participants_named(while_gone, FLAKY), std::make_pair(0, 1)) << "at " << gone_at << " s";
+    EXPECT_EQ(participants_named(while_gone, "(/demotalker)"), std::make_pair(1, 0));
+}
+
+TEST_F(ReplayRunTest, ARecordingCutOffByKill9ReplaysUpToItsLastBatch) {
+    Process &monitor = start_recording(60);
+    spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, 60));
+    uint64_t committed = 0;
+    ASSERT_TRUE(wait_until([&] {
+        std::string error;
+        auto file = RecordingFile::open(recording, &error);
+        uint64_t malformed = 0;
+        committed = 0;
+        return file != nullptr && file->walk([&](const RecordedSample &) { return ++committed > 0; }, &malformed, &error) &&
+               committed > 300;
+    })) << "the recording grows";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    monitor.signal(SIGKILL);
+    monitor.wait();
+
+    auto [status, document] = replay("");
+    EXPECT_EQ(status, 1) << "the demo's clashes were recorded";
+    EXPECT_EQ(participants_named(document, "(/demotalker)"), std::make_pair(1, 0));
+    std::string error;
+    auto file = RecordingFile::open(recording, &error);
+    ASSERT_NE(file, nullptr) << error;
+    uint64_t replayable = 0, malformed = 0;
+    ASSERT_TRUE(file->walk([&](const RecordedSample &) { return ++replayable > 0; }, &malformed, &error)) << error;
+    EXPECT_GE(replayable, committed);
+    EXPECT_EQ(malformed, 0u);
+}
+
+}  // namespace
