@@ -137,6 +137,7 @@ void orrery_teardown() {
 int orrery_main(int argc, char **argv) {
     LaunchOptions options;
     std::string error;
+    gdk_without_gl();  // before GTK's options are parsed
     if (!parse_launch_options(argc, argv, &options, &error)) {
         fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
         return EXIT_CANNOT_RUN;

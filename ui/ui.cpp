@@ -68,11 +68,10 @@ bool cursor_moved_off_a_leaving_row(GtkTreeView *view) {
 
 }  // namespace
 
+void gdk_without_gl() { g_setenv("GDK_GL", "disable", FALSE); }
+
 bool init_gtk() {
-    // The window draws no OpenGL: without this, GDK's display set-up loads the GL driver (on a
-    // software display, a whole compiler), some 55 MiB and 30 ms before the first frame. A
-    // user's own GDK_GL setting is kept.
-    g_setenv("GDK_GL", "disable", FALSE);
+    gdk_without_gl();
     const int attempts = 10;
     const gulong pause_us = 50000;
     for (int attempt = 1; attempt <= attempts; ++attempt) {

@@ -52,6 +52,12 @@ private:
 // moment, so a refused connection is tried again a few times before giving up.
 bool init_gtk();
 
+// Asks GDK for no OpenGL, unless the user chose otherwise in GDK_GL: the window draws none, and
+// GDK's display set-up would load the GL driver (on a software display, a whole compiler), some
+// 55 MiB and 30 ms before the first frame. GDK reads the setting when GTK's options are parsed
+// or GTK is initialised, whichever comes first; init_gtk calls it.
+void gdk_without_gl();
+
 // Installs the embedded style sheet on the default screen.
 void css_load();
 
