@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "orrery_monitor.h"
+#include "record_sweep.h"
 #include "replay_moment.h"
 #include "replayer.h"
+#include "ui_adaptor.h"
 
 namespace {
 
@@ -33,22 +36,40 @@ WindowReplay::WindowReplay(const ReplaySource &source, double speed, GtkWindow *
     key_handler_ = g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), this);
     refresh_source_ = g_timeout_add(REFRESH_MS, on_refresh, this);
     show_title();
-    thread_ = std::thread([this] {
-        std::chrono::system_clock::time_point shown;
-        std::string error;
-        source_.play(&pace_, &shown, &error);
-    });
+    thread_ = std::thread([this] { replay_until_stopped(); });
 }
 
 WindowReplay::~WindowReplay() {
     pace_.stop();
     thread_.join();
+    if (catching_up_) ui_adaptor_release_changes();
     g_source_remove(refresh_source_);
     g_signal_handler_disconnect(window_, key_handler_);
 }
 
-gboolean WindowReplay::on_refresh(gpointer self) {
-    static_cast<WindowReplay *>(self)->show_title();
+// The replay's thread: the recording to its end or to a jump; after each jump, every record
+// leaves the monitor and the recording is replayed again from its start.
+void WindowReplay::replay_until_stopped() {
+    auto play = [this] {
+        std::chrono::system_clock::time_point shown;
+        std::string error;
+        source_.play(&pace_, &shown, &error);
+    };
+    play();
+    while (pace_.wait_for_jump()) {
+        if (orrery_monitor *monitor = orrery_monitor_get_instance()) clear_records(monitor);
+        play();
+    }
+}
+
+// Also shows a jump's result once the replay has caught up with it.
+gboolean WindowReplay::on_refresh(gpointer data) {
+    auto *self = static_cast<WindowReplay *>(data);
+    if (self->catching_up_ && !self->pace_.catching_up()) {
+        self->catching_up_ = false;
+        ui_adaptor_release_changes();
+    }
+    self->show_title();
     return G_SOURCE_CONTINUE;
 }
 
@@ -83,7 +104,8 @@ gboolean WindowReplay::on_key(GtkWidget *, GdkEventKey *event, gpointer data) {
     return TRUE;
 }
 
-// A time ahead of the one shown: seconds from the start or a clock time, as --at takes it.
+// Any time of the recording: seconds from the start or a clock time, as --at takes it. The
+// window's records stay as they are until the replay has caught up with it.
 void WindowReplay::ask_jump() {
     GtkWidget *dialog = gtk_dialog_new_with_buttons("Jump to", window_, GTK_DIALOG_MODAL, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Jump", GTK_RESPONSE_ACCEPT, nullptr);
@@ -97,9 +119,11 @@ void WindowReplay::ask_jump() {
         int64_t at_ns = 0;
         jump_problem_.clear();
         if (resolve_replay_moment(gtk_entry_get_text(GTK_ENTRY(entry)), source_.file().start_time_ns(), &at_ns,
-                                  &jump_problem_) &&
-            !pace_.fast_forward_to(at_ns))
-            jump_problem_ = "only a time ahead of the one shown can be jumped to";
+                                  &jump_problem_)) {
+            ui_adaptor_hold_changes();
+            catching_up_ = true;
+            pace_.jump_to(at_ns);
+        }
     }
     gtk_widget_destroy(dialog);
 }

@@ -1,7 +1,8 @@
 // The window's replay: the recording fed to the monitor on a thread of its own while the window
 // runs. Its title says it is a replay, of which file, and the recorded time shown. Keys: space
-// pauses and resumes, + and - double and halve the speed, Ctrl+J jumps ahead to a time (as fast
-// as possible, then paused there).
+// pauses and resumes, + and - double and halve the speed, Ctrl+J jumps to any time: the
+// recording is replayed again from its start as fast as possible up to that time, the window
+// shows the result in one go, and the replay pauses there.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -26,6 +27,7 @@ private:
     static gboolean on_refresh(gpointer self);
     void show_title();
     void ask_jump();
+    void replay_until_stopped();
 
     const ReplaySource &source_;
     GtkWindow *window_;
@@ -33,6 +35,7 @@ private:
     std::string file_name_;
     ReplayPace pace_;
     std::string jump_problem_;
+    bool catching_up_ = false;  // the window's changes are held until the jump is caught up
     guint refresh_source_ = 0;
     gulong key_handler_ = 0;
     std::thread thread_;

@@ -50,3 +50,11 @@ size_t sweep_records(orrery_monitor *monitor, EntityInfo::Clock::time_point now,
                return leaves(participant) && with_endpoints.count(*participant.get_entity_key()) == 0;
            });
 }
+
+size_t clear_records(orrery_monitor *monitor) {
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    auto every = [](const EntityInfo &) { return true; };
+    size_t removed = sweep_registry(monitor, monitor->writers, every);
+    removed += sweep_registry(monitor, monitor->readers, every);
+    return removed + sweep_registry(monitor, monitor->participants, every);
+}

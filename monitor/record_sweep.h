@@ -13,3 +13,6 @@
 // Sweeps once, under the monitor's lock (taken here), as of now. A zero retention keeps every
 // record. Returns how many records left.
 size_t sweep_records(orrery_monitor *monitor, EntityInfo::Clock::time_point now, std::chrono::seconds retention);
+// Every record leaves the same way, alive or not (a replay starting again from the beginning).
+// Takes the monitor's lock. Returns how many records left.
+size_t clear_records(orrery_monitor *monitor);

@@ -7,7 +7,7 @@ bool ReplayPace::wait_until_due(int64_t at_ns) {
         anchor_locked();
     }
     for (;;) {
-        if (stopped_) return false;
+        if (stopped_ || jump_pending_) return false;
         if (fast_forward_ns_ >= 0 && at_ns <= fast_forward_ns_) break;
         if (fast_forward_ns_ >= 0) {
             position_ns_ = fast_forward_ns_;
@@ -56,12 +56,36 @@ bool ReplayPace::paused() const {
     return paused_;
 }
 
-bool ReplayPace::fast_forward_to(int64_t at_ns) {
+void ReplayPace::jump_to(int64_t at_ns) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (at_ns < position_ns_) return false;
+    jump_pending_ = true;
     fast_forward_ns_ = at_ns;
     paused_ = false;
     changed_.notify_all();
+}
+
+bool ReplayPace::catching_up() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jump_pending_ || fast_forward_ns_ >= 0;
+}
+
+bool ReplayPace::ends_catch_up(int64_t at_ns) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !jump_pending_ && fast_forward_ns_ >= 0 && at_ns > fast_forward_ns_;
+}
+
+bool ReplayPace::wait_for_jump() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!jump_pending_ && fast_forward_ns_ >= 0) {
+        position_ns_ = fast_forward_ns_;
+        fast_forward_ns_ = -1;
+        paused_ = true;
+    }
+    changed_.wait(lock, [this] { return stopped_ || jump_pending_; });
+    if (stopped_) return false;
+    jump_pending_ = false;
+    position_ns_ = 0;
+    anchored_ = false;
     return true;
 }
 

@@ -9,6 +9,8 @@ ReplayOutcome replay_recording(const RecordingFile &file, ReplayPace *pace, int6
     const char *last_reader = "";
     auto inject = [&](const RecordedSample &sample) {
         if (until_ns >= 0 && sample.at_ns > until_ns) return false;
+        // A jump's samples are all handled before the replay pauses at its moment.
+        if (pace->ends_catch_up(sample.at_ns)) norvadds_inject_flush();
         if (!pace->wait_until_due(sample.at_ns)) return false;
         // Each reader has a listener thread of its own: the samples of the reader before are
         // handled first, so that the monitor sees them in recorded order (a description after

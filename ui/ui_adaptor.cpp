@@ -104,20 +104,30 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
     }
 }
 
-// One slice of the drain: changes are applied until the queue is empty or the slice's time is
-// up; then the callback runs again once GTK has had its turn (it paints at a higher priority).
+// True while the window's replay catches up after a jump: changes wait in the queue. Main
+// thread only.
+bool changes_held = false;
+
+// Applies queued changes until the queue is empty (true) or the time end is past (false).
 // Without a window the changes are dropped. A removed record is deleted once applied.
-gboolean drain_changes(gpointer) {
+bool apply_queued_changes(gint64 end) {
     UI *ui = UI::get_instance();
     RecordLock lock;
-    gint64 end = g_get_monotonic_time() + DRAIN_SLICE_US;
     RecordChangeEntry entry;
     while (queued_changes().take(&entry)) {
         if (ui != nullptr) apply(ui, entry);
         if (entry.changes & RECORD_REMOVED) delete_removed_record(entry);
-        if (g_get_monotonic_time() >= end) return G_SOURCE_CONTINUE;
+        if (g_get_monotonic_time() >= end) return false;
     }
-    return G_SOURCE_REMOVE;
+    return true;
+}
+
+// One slice of the drain: changes are applied until the queue is empty or the slice's time is
+// up; then the callback runs again once GTK has had its turn (it paints at a higher priority).
+// While changes are held, it stops; their release applies them.
+gboolean drain_changes(gpointer) {
+    if (changes_held) return G_SOURCE_REMOVE;
+    return apply_queued_changes(g_get_monotonic_time() + DRAIN_SLICE_US) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 template <typename Record>
@@ -176,6 +186,13 @@ void ui_adaptor_on_participant_removed(DomainParticipantInfo *participant) { que
 void ui_adaptor_on_datawriter_removed(DataWriterInfo *writer) { queue_removal(writer); }
 
 void ui_adaptor_on_datareader_removed(DataReaderInfo *reader) { queue_removal(reader); }
+
+void ui_adaptor_hold_changes() { changes_held = true; }
+
+void ui_adaptor_release_changes() {
+    changes_held = false;
+    apply_queued_changes(G_MAXINT64);
+}
 
 void ui_adaptor_start_sweeping(int32_t retention_seconds) {
     if (retention_seconds > 0) g_timeout_add_seconds(SWEEP_INTERVAL_S, sweep_now, GINT_TO_POINTER(retention_seconds));

@@ -27,6 +27,12 @@ void ui_adaptor_on_participant_removed(DomainParticipantInfo *participant);
 void ui_adaptor_on_datawriter_removed(DataWriterInfo *writer);
 void ui_adaptor_on_datareader_removed(DataReaderInfo *reader);
 
+// While held, queued changes wait instead of being drained: the window's replay catching up
+// after a jump shows its result in one go. Main thread only.
+void ui_adaptor_hold_changes();
+// Applies every change queued meanwhile at once, then drains as before.
+void ui_adaptor_release_changes();
+
 // Sweeps the monitor's records every few seconds from the main loop, removing those not alive
 // for longer than retention_seconds; nothing for 0 (records are kept for ever).
 void ui_adaptor_start_sweeping(int32_t retention_seconds);

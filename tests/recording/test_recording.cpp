@@ -172,9 +172,10 @@ TEST_F(RecordingTest, MalformedRowsAreSkippedAndCountedAndTheOthersReplayed) {
     EXPECT_EQ(snapshot_text(), recorded);
 }
 
-// A jump ahead: everything up to the moment at once, whatever the speed, then paused there until
-// resumed; nothing past it.
-TEST_F(RecordingTest, AJumpAheadReplaysUpToTheMomentAtOnceThenPauses) {
+// A jump: the replay under way ends and starts again from the beginning; everything up to the
+// moment at once, whatever the speed, then paused there until resumed; nothing past it. A jump
+// back starts again too and pauses at the earlier moment.
+TEST_F(RecordingTest, AJumpReplaysFromTheStartUpToTheMomentAtOnceThenPauses) {
     const int64_t second = 1000000000;
     recording_test::write_participants_recording(
         path, {{0, 1, true}, {10 * second, 2, true}, {20 * second, 3, true}, {3600 * second, 4, true}});
@@ -182,24 +183,40 @@ TEST_F(RecordingTest, AJumpAheadReplaysUpToTheMomentAtOnceThenPauses) {
     auto file = RecordingFile::open(path, &error);
     ASSERT_NE(file, nullptr) << error;
     ReplayPace pace(1);
-    ASSERT_TRUE(pace.fast_forward_to(20 * second));
-    std::thread replaying([&] { replay_recording(*file, &pace, -1); });
+    pace.jump_to(20 * second);
+    size_t replays = 0;
+    std::thread replaying([&] {
+        while (pace.wait_for_jump()) {
+            ++replays;
+            replay_recording(*file, &pace, -1);
+        }
+    });
     auto participants = [&] {
         std::lock_guard<std::mutex> lock(monitor()->lock);
         size_t count = 0;
         monitor()->participants.walk([&](DomainParticipantInfo *) { ++count; });
         return count;
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((participants() < 3 || !pace.paused()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto wait_until_paused_at = [&](int64_t at_ns) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((pace.catching_up() || !pace.paused() || pace.position_ns() != at_ns) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(pace.catching_up());
+        EXPECT_TRUE(pace.paused());
+        EXPECT_EQ(pace.position_ns(), at_ns);
+    };
+    wait_until_paused_at(20 * second);
     EXPECT_EQ(participants(), 3u);
-    EXPECT_TRUE(pace.paused());
-    EXPECT_EQ(pace.position_ns(), 20 * second);
-    EXPECT_FALSE(pace.fast_forward_to(5 * second)) << "a moment behind the one shown";
+
+    pace.jump_to(5 * second);
+    wait_until_paused_at(5 * second);
+    pace.jump_to(7200 * second);  // past the end: paused there once the file is read
+    wait_until_paused_at(7200 * second);
+    EXPECT_EQ(participants(), 4u);
     pace.stop();
     replaying.join();
-    EXPECT_EQ(participants(), 3u);
+    EXPECT_EQ(replays, 3u);
 }
 
 }  // namespace
