@@ -1,13 +1,16 @@
 #include "headless_snapshot.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "discovery_settle.h"
@@ -47,18 +50,55 @@ int open_destination(const std::string &path, std::string *error) {
     return -1;
 }
 
-// The picture is written out under the monitor's lock, as it is read: the listener threads wait
-// meanwhile, so that it is consistent.
+// While it lives, SIGINT and SIGTERM end the wait for discovery: the snapshot of what is known
+// is then written and the monitor ends by its usual teardown, so that its participant leaves at
+// once and a recording keeps every sample taken. Once it is gone, the signals' default action is
+// back: a second Ctrl-C ends the process at once.
+class StopSignalsEndTheWait {
+public:
+    StopSignalsEndTheWait() {
+        struct sigaction action {};
+        action.sa_handler = on_stop;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_[0]);
+        sigaction(SIGTERM, &action, &previous_[1]);
+    }
+    ~StopSignalsEndTheWait() {
+        sigaction(SIGINT, &previous_[0], nullptr);
+        sigaction(SIGTERM, &previous_[1], nullptr);
+    }
+    StopSignalsEndTheWait(const StopSignalsEndTheWait &) = delete;
+    StopSignalsEndTheWait &operator=(const StopSignalsEndTheWait &) = delete;
+
+    static std::atomic<bool> requested;  // lock-free, so the handler may set it
+
+private:
+    static void on_stop(int) { requested.store(true); }
+    struct sigaction previous_[2];
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> StopSignalsEndTheWait::requested{false};
+
 void wait_for_discovery(const LaunchOptions &options) {
-    if (!discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec)))
+    if (discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec),
+                              &StopSignalsEndTheWait::requested))
+        return;
+    if (StopSignalsEndTheWait::requested.load())
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                         "Main Stopped by a signal before discovery settled: the snapshot has what is known");
+    else
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
                          "Main Discovery did not settle within %g s: the snapshot has what is known",
                          options.timeout_sec);
 }
 
 // The picture is of the live domain once discovery settles, or of the recording replayed up to
-// the moment asked (with the recorded domain and time).
+// the moment asked (with the recorded domain and time). It is written out under the monitor's
+// lock, as it is read: the listener threads wait meanwhile, so that it is consistent.
 int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, int destination) {
+    std::optional<StopSignalsEndTheWait> stop_signals;
+    if (replay == nullptr) stop_signals.emplace();
     orrery_monitor_listener listener{};
     discovery_settle_listener(&listener);
     orrery_monitor_init(&listener);
@@ -66,9 +106,10 @@ int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, in
     if (monitor == nullptr) return cannot_run("Cannot create monitor module");
     std::string error;
     int32_t domain_id = ORRERY_CONFIG.load()->domain_id;
-    auto shown = std::chrono::system_clock::now();
+    std::chrono::system_clock::time_point shown;
     if (replay == nullptr) {
         wait_for_discovery(options);
+        shown = std::chrono::system_clock::now();
     } else {
         ReplayPace pace(options.replay_speed);
         if (!replay->play(&pace, &shown, &error)) return cannot_run(error);

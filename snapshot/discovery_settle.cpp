@@ -34,13 +34,15 @@ void discovery_settle_listener(orrery_monitor_listener *listener) {
     listener->on_datareader_info_changed = on_datareader_info_changed;
 }
 
-bool discovery_settle_wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+bool discovery_settle_wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+                           const std::atomic<bool> *stop) {
     const Clock::time_point start = Clock::now();
-    for (;;) {
+    while (stop == nullptr || !stop->load()) {
         Clock::time_point now = Clock::now();
         Clock::time_point last_change = std::max(start, Clock::time_point(Clock::duration(last_new_entity.load())));
         if (now - last_change >= quiet) return true;
         if (now - start >= limit) return false;
         std::this_thread::sleep_for(POLL_INTERVAL);
     }
+    return false;
 }

@@ -3,6 +3,7 @@
 // different number stamps the time of the last new entity.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include "orrery_monitor.h"
@@ -11,5 +12,7 @@
 void discovery_settle_listener(orrery_monitor_listener *listener);
 
 // Blocks until the number of records has not changed for quiet (counted from the call at the
-// earliest), or until limit has passed since the call. True when discovery settled.
-bool discovery_settle_wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+// earliest), until limit has passed since the call, or until *stop (when given) is set. True when
+// discovery settled.
+bool discovery_settle_wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+                           const std::atomic<bool> *stop = nullptr);

@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -134,6 +136,32 @@ TEST_F(ReplayRunTest, ARecordingCutOffByKill9ReplaysUpToItsLastBatch) {
     ASSERT_TRUE(file->walk([&](const RecordedSample &) { return ++replayable > 0; }, &malformed, &error)) << error;
     EXPECT_GE(replayable, committed);
     EXPECT_EQ(malformed, 0u);
+}
+
+// Ctrl-C or SIGTERM while a headless run waits for discovery: it writes the snapshot of what it
+// knows and ends through its teardown, long before its timeout, with its recording whole.
+TEST_F(ReplayRunTest, AStopSignalWritesTheSnapshotAndEndsTheRecordingCleanly) {
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        std::remove(recording.c_str());
+        const int timeout_sec = 120;
+        Process &monitor = start_recording(timeout_sec);
+        if (signal_number == SIGINT) spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, 60));
+        std::this_thread::sleep_for(std::chrono::seconds(signal_number == SIGINT ? 8 : 2));
+        const auto signalled = std::chrono::steady_clock::now();
+        monitor.signal(signal_number);
+        const int status = monitor.wait();
+        const auto ended_after = std::chrono::steady_clock::now() - signalled;
+        EXPECT_LT(ended_after, std::chrono::seconds(timeout_sec / 2)) << "the signal ended the wait";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by its teardown, not by the signal";
+        const json live_document = json::parse(test_support::read_file(live), nullptr, false);
+        ASSERT_FALSE(live_document.is_discarded()) << "a whole snapshot";
+        if (signal_number == SIGTERM) continue;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the demo's clashes";
+        auto [replayed_status, replayed] = replay("");
+        EXPECT_EQ(replayed_status, 1);
+        EXPECT_EQ(timeless(replayed), timeless(live_document)) << "every sample taken was recorded";
+    }
 }
 
 }  // namespace
