@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +28,23 @@ namespace e2e {
 
 namespace {
 
-// Domain ids up to 232 fit Cyclone's port mapping; the process id keeps parallel tests apart.
-int domain_of_this_process() { return 1 + getpid() % 200; }
+// A domain id no other running test holds: each test process takes the first id, from one its
+// process id picks, whose lock file it can lock, and holds the lock until it ends. Domain ids up
+// to 232 fit Cyclone's port mapping; 1 to 200 are used.
+int domain_of_this_process() {
+    static const int domain = [] {
+        const int ids = 200;
+        for (int step = 0; step < ids; ++step) {
+            const int id = 1 + (getpid() + step) % ids;
+            const std::string path = "/tmp/vodazada-e2e-domain-" + std::to_string(id) + ".lock";
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) return id;  // fd stays open: the lock is held
+            if (fd >= 0) close(fd);
+        }
+        return 1 + getpid() % ids;
+    }();
+    return domain;
+}
 
 const uint8_t kLoopback[4] = {127, 0, 0, 1};
 

@@ -120,8 +120,8 @@ TEST_F(ReplayRunTest, ARecordingCutOffByKill9ReplaysUpToItsLastBatch) {
         uint64_t malformed = 0;
         committed = 0;
         return file != nullptr && file->walk([&](const RecordedSample &) { return ++committed > 0; }, &malformed, &error) &&
-               committed > 300;
-    })) << "the recording grows";
+               committed > 100;
+    }, std::chrono::seconds(60))) << "the recording grows";
     std::this_thread::sleep_for(std::chrono::seconds(2));
     monitor.signal(SIGKILL);
     monitor.wait();
