@@ -1,14 +1,17 @@
 // The real executable under a display, stopped by SIGTERM or SIGINT: it takes the same teardown
 // as when its window is closed, so peers see its participant leave at once (not when its lease
-// runs out), and it exits with status 0.
+// runs out), and it exits with status 0. Its window loads no OpenGL driver.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../app/monitor_yaml.h"
 #include "cyclone_fixture.h"
@@ -31,7 +34,7 @@ bool seen_alive(const std::vector<ProbeEntity> &seen, const DDS_EntityKey_t &gui
     return false;
 }
 
-class StopSignalTest : public CycloneMonitorTest, public ::testing::WithParamInterface<StopSignal> {
+class MonitorWindowTest : public CycloneMonitorTest {
 protected:
     // The monitor executable on this test's domain; Cyclone DDS follows the loopback
     // configuration that every spawned process gets.
@@ -57,6 +60,32 @@ protected:
         });
     }
 };
+
+class StopSignalTest : public MonitorWindowTest, public ::testing::WithParamInterface<StopSignal> {};
+
+// The process's mapped files that belong to an OpenGL driver.
+std::vector<std::string> gl_driver_files(pid_t pid) {
+    std::vector<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        for (const char *driver : {"libGLX_mesa", "_dri.so", "libLLVM"})
+            if (line.find(driver) != std::string::npos) found.push_back(line.substr(line.rfind(' ') + 1));
+    return found;
+}
+
+// The window draws no OpenGL. GDK is told so before GTK's options are parsed (where it first reads
+// the setting), so the GL driver (on a software display, a whole compiler: some 55 MiB) is never
+// loaded.
+TEST_F(MonitorWindowTest, TheWindowLoadsNoOpenGlDriver) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
+    unsetenv("GDK_GL");
+    start_probe();
+    Process &monitor = start_executable();
+    DDS_EntityKey_t participant = {};
+    ASSERT_TRUE(wait_for_monitor(&participant)) << "the monitor's participant never appeared";
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the window is built and drawn meanwhile
+    EXPECT_EQ(gl_driver_files(monitor.pid()), std::vector<std::string>{});
+}
 
 TEST_P(StopSignalTest, TheParticipantLeavesAtOnceAndTheExitStatusIs0) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
