@@ -35,8 +35,9 @@ const char FALLBACK_DDS_CONFIG_PATH[] = "/etc/dizirare/dds-tools/monitor/monitor
 
 // While it lives, SIGINT and SIGTERM close the window from the main loop, so that they end the
 // monitor by the same path and teardown as closing it by hand; a signal that comes while the
-// window is being built is handled once the loop runs. Once it is gone, the signals' default
-// action is back: a second Ctrl-C during teardown still ends the process at once.
+// window is being built (or while broadwayd starts) is handled once the loop runs. Once it is
+// gone, the signals' default action is back: a second Ctrl-C during teardown still ends the
+// process at once.
 class CloseWindowOnStopSignals {
 public:
     CloseWindowOnStopSignals()
@@ -68,10 +69,8 @@ private:
 // The monitor first, so that the domain is discovered while GTK starts and the window is built
 // (its changes wait in the window's queue until the main loop runs); the main loop runs until
 // the window closes. The window goes before the monitor: events still queued for it are never
-// run. The stop signals are handled from before the monitor's participant exists until the main
-// loop ends. A window in a browser page fills the page (Broadway has no window manager).
+// run. A window in a browser page fills the page (Broadway has no window manager).
 void run_window(const ReplaySource *replay, double replay_speed, bool fill_page) {
-    CloseWindowOnStopSignals stop_signals;
     orrery_monitor_listener listener;
     ui_adaptor_get_default_listener(&listener);
 #ifdef VODAZADA_BENCH_PROBE
@@ -100,6 +99,31 @@ void run_window(const ReplaySource *replay, double replay_speed, bool fill_page)
         ui->start();
     }
     delete ui;
+}
+
+// The window, on the desktop or served to a browser page (broadwayd stops after the window
+// closes). The stop signals are handled from before broadwayd starts and the monitor's
+// participant exists until the main loop ends.
+int run_window_session(const LaunchOptions &options, const ReplaySource *replay) {
+    WebDisplay web_display;
+    int status = EXIT_SUCCESS;
+    {
+        CloseWindowOnStopSignals stop_signals;
+        std::string error, url;
+        if (options.web_port != 0 &&
+            (url = web_display.start(options.web_address, options.web_port, &error)).empty()) {
+            fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+            status = EXIT_CANNOT_RUN;
+        } else {
+            if (!url.empty()) {
+                printf("The window is served at %s: open it in a web browser.\n", url.c_str());
+                fflush(stdout);
+            }
+            if (orrery_start_shell()) run_window(replay, options.replay_speed, options.web_port != 0);
+        }
+    }
+    orrery_teardown();
+    return status;
 }
 
 }  // namespace
@@ -154,18 +178,5 @@ int orrery_main(int argc, char **argv) {
         return EXIT_CANNOT_RUN;
     }
     if (!options.snapshot_path.empty()) return run_headless_snapshot(options, replay.get());
-    WebDisplay web_display;
-    if (options.web_port != 0) {
-        std::string url = web_display.start(options.web_address, options.web_port, &error);
-        if (url.empty()) {
-            fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
-            orrery_teardown();
-            return EXIT_CANNOT_RUN;
-        }
-        printf("The window is served at %s: open it in a web browser.\n", url.c_str());
-        fflush(stdout);
-    }
-    if (orrery_start_shell()) run_window(replay.get(), options.replay_speed, options.web_port != 0);
-    orrery_teardown();
-    return EXIT_SUCCESS;
+    return run_window_session(options, replay.get());
 }
