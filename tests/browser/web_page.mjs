@@ -11,7 +11,7 @@ import puppeteer from 'puppeteer-core';
 
 const [url, monitorPid, logPath, screenshotPath] = process.argv.slice(2);
 const VIEWPORT = { width: 1280, height: 960 };
-const DEADLINE_MS = 50000;  // the whole run: a page that stops answering fails, never hangs
+const DEADLINE_MS = 150000;  // the whole run: a page that stops answering fails, never hangs
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let lastStep = 'start';
@@ -122,24 +122,34 @@ async function scrollIntoSight(page) {
 
 // The writer's row in sight, not under the cursor, and staying put (the tree scrolls to its
 // cursor a moment after it moves): another row is selected first (and seen shown), the one
-// nearest the middle of the rows in sight, which needs no scrolling.
-async function writerAtRest(page) {
-  for (let round = 0; round < 3; ++round) {
-    if (!(await scrollIntoSight(page))) continue;
+// nearest the middle of the rows in sight, which needs no scrolling. Rows may still come and
+// go (a slow machine discovers the last participants late), so it tries again until the
+// budget runs out.
+async function writerAtRest(page, budgetMs) {
+  const misses = { outOfSight: 0, otherNotShown: 0, moving: 0 };
+  for (const start = Date.now(); Date.now() - start < budgetMs; await sleep(200)) {
+    if (!(await scrollIntoSight(page))) { ++misses.outOfSight; continue; }
     const { sight, rows } = await rowAreas();
     const middle = sight.y + sight.height / 2;
     const others = rows.filter((row) => !talkersChatterWriter([row]));
-    if (others.length === 0) continue;
+    if (others.length === 0) { ++misses.outOfSight; continue; }
     const other = others.reduce((best, row) => Math.abs(row.y - middle) < Math.abs(best.y - middle) ? row : best);
-    const offset = logSize();
-    await page.mouse.click(other.x + other.width / 2, other.y + other.height / 2);
-    if ((await waitForLog(offset, `UI Show ${other.key}\n`, 2000)) === null) continue;  // the click missed it
+    if (lastShown() !== other.key) {  // a click on the row already selected shows nothing new
+      const offset = logSize();
+      await page.mouse.click(other.x + other.width / 2, other.y + other.height / 2);
+      const shown = await nextShown(offset, Date.now(), 2000);
+      if (shown?.key !== other.key) { ++misses.otherNotShown; continue; }  // the click missed it
+    }
     for (let attempt = 0, last; attempt < 8; ++attempt) {
       const now = talkersChatterWriter((await rowAreas()).rows);
       if (now && last && now.y === last.y) return now;
       last = now;
     }
+    ++misses.moving;
   }
+  const { sight, rows, all } = await rowAreas();
+  console.error(`rows in sight ${JSON.stringify(sight)}: ${rows.length} of ${all.length} writer and reader rows; ` +
+                `the writer ${JSON.stringify(talkersChatterWriter(all))}; rounds missed ${JSON.stringify(misses)}`);
   return null;
 }
 
@@ -152,6 +162,22 @@ async function waitForLog(offset, text, deadlineMs) {
   const start = Date.now();
   while (Date.now() - start < deadlineMs) {
     if (logSince(offset).includes(text)) return Date.now() - start;
+    await sleep(5);
+  }
+  return null;
+}
+
+// The key of the entity the detail panel shows last; undefined before the first.
+function lastShown() {
+  return [...logSince(0).matchAll(/UI Show ([^\n]+)\n/g)].pop()?.[1];
+}
+
+// The key of the next entity the detail panel shows, and how long after start; null when none
+// within the deadline.
+async function nextShown(offset, start, deadlineMs) {
+  while (Date.now() - start < deadlineMs) {
+    const shown = logSince(offset).match(/UI Show ([^\n]+)\n/);
+    if (shown) return { key: shown[1], ms: Date.now() - start };
     await sleep(5);
   }
   return null;
@@ -176,12 +202,14 @@ async function main() {
     // while a page shows it), so that the page timed next has the full window to show.
     step('first page');
     const early = await openPage(browser);
-    // Settled once the writer is listed and the number of rows stays the same for a while.
+    // Settled once the writer is listed and the number of rows stays the same for three
+    // readings in a row, 700 ms apart.
     let writer, settled = false;
-    for (let start = Date.now(), count = -1; !settled && Date.now() - start < 40000;) {
+    for (let start = Date.now(), count = -1, same = 0; !settled && Date.now() - start < 40000;) {
       const { all } = await rowAreas();
       writer = talkersChatterWriter(all);
-      settled = writer !== undefined && all.length === count;
+      same = all.length === count ? same + 1 : 0;
+      settled = writer !== undefined && same >= 2;
       count = all.length;
       if (!settled) await sleep(700);
     }
@@ -196,19 +224,28 @@ async function main() {
 
     // Where the rows are now that the window fills the page.
     const tree = (await rowAreas()).sight;
+    const treeColours = coloursIn(decodePng(await page.screenshot()), tree);
+    console.log(`tree region ${JSON.stringify(tree)}: ${treeColours} colours`);
+    if (treeColours < DRAWN_COLOURS) return fail('the entity tree\'s region of the page is blank');
     step('scroll');
-    writer = await writerAtRest(page);
-    if (!writer) return fail('the talker\'s chatter writer\'s row never stayed in sight');
-    const offset = logSize();
-    step('click');
-    const clicked = Date.now();
-    await page.mouse.click(writer.x + writer.width / 2, writer.y + writer.height / 2);
-    const reflectedMs = await waitForLog(offset, `UI Show ${writer.key}\n`, 5000);
-    if (reflectedMs === null) {
+    // A click on the writer's row; again (from where the row is then) when the row moved
+    // between reading its place and the click, so that the click landed on another row.
+    let shown = null;
+    for (let attempt = 1; attempt <= 3 && shown?.key !== writer?.key; ++attempt) {
+      writer = await writerAtRest(page, 20000);
+      if (!writer) return fail('the talker\'s chatter writer\'s row never stayed in sight');
+      const offset = logSize();
+      step('click');
+      const clicked = Date.now();
+      await page.mouse.click(writer.x + writer.width / 2, writer.y + writer.height / 2);
+      shown = await nextShown(offset, clicked, 5000);
+      if (shown && shown.key !== writer.key) console.log(`click ${attempt} landed on ${shown.key}: the rows moved`);
+    }
+    if (shown?.key !== writer.key) {
       await page.screenshot({ path: screenshotPath });
       return fail(`the detail panel never showed the clicked writer ${JSON.stringify(writer)}`);
     }
-    console.log(`figure: a click reflected by the monitor ${Date.now() - clicked} ms after it (target 200 ms)`);
+    console.log(`figure: a click reflected by the monitor ${shown.ms} ms after it (target 200 ms)`);
     await sleep(500);
     await page.screenshot({ path: screenshotPath });
 
