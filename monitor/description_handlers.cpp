@@ -31,7 +31,9 @@ void handle_participant(orrery_monitor *monitor, const DDSMonitoring_DomainParti
                     prefix_group(key, 0), prefix_group(key, 1), prefix_group(key, 2));
 }
 
-// A writer or reader description; kind names it in the log ("DataWriterDescription").
+// A writer or reader description; kind names it in the log ("DataWriterDescription"). One that
+// comes after its participant left (the monitoring topics and discovery travel apart) makes a
+// record that is not alive, which the retention sweep removes in time, not a ghost alive forever.
 template <typename Record, typename Description>
 void handle_endpoint(orrery_monitor *monitor, EndpointRegistry<Record> &registry,
                      const Description *desc, const char *kind) {
@@ -42,7 +44,8 @@ void handle_endpoint(orrery_monitor *monitor, EndpointRegistry<Record> &registry
     DDS_EntityKey_t key = key_from_sample(desc, true);
     Record *record = registry.find(key);
     if (record == nullptr) {
-        record = new Record(&key, true);
+        const DomainParticipantInfo *participant = monitor->participants.find(participant_key_of(&key));
+        record = new Record(&key, participant == nullptr || participant->is_alive());
         copy_entity_name(record->topic_name, desc->topic_name);
         copy_entity_name(record->type_name, desc->type_name);
         registry.insert(record);

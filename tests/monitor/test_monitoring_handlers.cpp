@@ -76,6 +76,24 @@ TEST_F(MonitorTest, ADescriptionForADisposedWriterUpdatesItWithoutReviving) {
     EXPECT_TRUE(w->has_description);
 }
 
+TEST_F(MonitorTest, ADescriptionAfterItsParticipantLeftMakesARecordThatIsNotAlive) {
+    const DDS_EntityKey_t gone = make_key(2);
+    inject_participant(gone, "name=gone;");
+    dispose_participant(gone);
+    char topic[] = "t";
+    char type[] = "T";
+    inject_writer_description(endpoint_key(gone, 1, 0x02), writer_description(topic, type, nullptr));
+    DDSMonitoring_DataReaderDescription reader_desc{};
+    reader_desc.topic_name = topic;
+    reader_desc.type_name = type;
+    inject_reader_description(endpoint_key(gone, 2, 0x07), reader_desc);
+    flush();
+    ASSERT_NE(writer(endpoint_key(gone, 1, 0x02)), nullptr);
+    ASSERT_NE(reader(endpoint_key(gone, 2, 0x07)), nullptr);
+    EXPECT_FALSE(writer(endpoint_key(gone, 1, 0x02))->is_alive());
+    EXPECT_FALSE(reader(endpoint_key(gone, 2, 0x07))->is_alive());
+}
+
 TEST_F(MonitorTest, StatisticsApplyOnlyOnceTheRecordExists) {
     DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
     stat.sent_sample_count = {10, 2};
