@@ -16,6 +16,13 @@ const char SUMMARY[] =
 
 const int DEFAULT_WEB_PORT = 8080;
 
+// Waits longer than a year are refused: no run needs them, and a year's nanoseconds fit the
+// clocks' 64-bit counts many times over. Speeds are bounded likewise, so that a recorded
+// interval divided by the speed stays a representable wait.
+const double MAX_SECONDS = 365 * 24 * 3600;
+const double MIN_SPEED = 0.001;
+const double MAX_SPEED = 1e6;
+
 // Where GLib writes what it parses.
 struct ParsedValues {
     gboolean version = FALSE;
@@ -54,9 +61,12 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
         {"snapshot", 0, 0, G_OPTION_ARG_FILENAME, &values->snapshot,
          "Run without a window and write a JSON snapshot of the domain to FILE (- for standard output)", "FILE"},
         {"settle", 0, 0, G_OPTION_ARG_DOUBLE, &values->settle,
-         "With --snapshot: discovery has settled after SECONDS without a new entity (default 3)", "SECONDS"},
+         "With --snapshot: discovery has settled after SECONDS without a new entity (default 3; at most 31536000, "
+         "a year)",
+         "SECONDS"},
         {"timeout", 0, 0, G_OPTION_ARG_DOUBLE, &values->timeout,
-         "With --snapshot: write the snapshot after SECONDS at most (default 30)", "SECONDS"},
+         "With --snapshot: write the snapshot after SECONDS at most (default 30; at most 31536000, a year)",
+         "SECONDS"},
         {"web", 0, G_OPTION_FLAG_OPTIONAL_ARG, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(parse_web_port),
          "Serve the window to a web browser at http://127.0.0.1:PORT/ (default 8080) through a broadwayd of its "
          "own, instead of the display",
@@ -73,7 +83,8 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
          "With --replay --snapshot: the snapshot of the moment TIME (seconds from the start, or HH:MM[:SS])",
          "TIME"},
         {"speed", 0, 0, G_OPTION_ARG_DOUBLE, &values->speed,
-         "With --replay: N times the recorded pace (default 1; 0: as fast as possible)", "N"},
+         "With --replay: N times the recorded pace, from 0.001 to 1000000 (default 1; 0: as fast as possible)",
+         "N"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext *context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
@@ -106,9 +117,13 @@ bool parse_pass(int argc, char **argv, ParsedValues *values, bool with_gtk, bool
 }
 
 bool check_seconds(const char *name, double seconds, std::string *error) {
-    if (std::isfinite(seconds) && seconds >= 0) return true;
-    *error = std::string("--") + name + " needs a number of seconds, 0 or more";
+    if (std::isfinite(seconds) && seconds >= 0 && seconds <= MAX_SECONDS) return true;
+    *error = std::string("--") + name + " needs a number of seconds from 0 to 31536000 (a year)";
     return false;
+}
+
+bool valid_speed(double speed) {
+    return speed == 0 || (std::isfinite(speed) && speed >= MIN_SPEED && speed <= MAX_SPEED);
 }
 
 // The web options go with the window only, and the address must be one broadwayd can bind.
@@ -125,8 +140,8 @@ bool check_web(const ParsedValues &values, bool headless, std::string *error) {
 // --speed, --at and --record go with a replay only as far as they make sense together.
 bool check_replay(const LaunchOptions &options, std::string *error) {
     error->clear();
-    if (!std::isfinite(options.replay_speed) || options.replay_speed < 0)
-        *error = "--speed needs a number, 0 or more";
+    if (!valid_speed(options.replay_speed))
+        *error = "--speed needs 0 or a number from 0.001 to 1000000";
     else if (!options.replay_at.empty() && (options.replay_path.empty() || options.snapshot_path.empty()))
         *error = "--at needs --replay and --snapshot";
     else if (!options.record_path.empty() && !options.replay_path.empty())

@@ -151,16 +151,18 @@ bool wire_monitoring_readers(dds_Subscriber *subscriber, orrery_monitor *monitor
     return install_listeners(readers, MONITORING_READERS, MONITORING_COUNT);
 }
 
-// Shuts the DDS library down first, so that no handler runs any more, then frees the records
-// with the registries.
+// Shuts the DDS library down first: that joins its listener threads, so no handler runs any
+// more. Only then is the monitor withdrawn (a handler under way still finds it) and freed with
+// its records.
 void orrery_monitor_destroy(orrery_monitor *monitor) {
     dds_DomainParticipantFactory_shutdown();
+    ORRERY_MONITOR.store(nullptr);
     delete monitor;
 }
 
 // The monitor is published before any listener is installed: discovery samples of entities
 // that already exist arrive at once and are not repeated, so none may find it missing. A
-// failed creation withdraws it again.
+// failed creation withdraws it again once the library has stopped.
 orrery_monitor *orrery_monitor_create(const orrery_monitor_listener *listener) {
     orrery_monitor *monitor = new orrery_monitor();
     if (listener != nullptr) monitor->listener = *listener;
@@ -174,7 +176,6 @@ orrery_monitor *orrery_monitor_create(const orrery_monitor_listener *listener) {
     }
     if (subscriber == nullptr || !wire_discovery_readers(subscriber) ||
         !wire_monitoring_readers(subscriber, monitor)) {
-        ORRERY_MONITOR.store(nullptr);
         orrery_monitor_destroy(monitor);
         return nullptr;
     }
@@ -192,6 +193,7 @@ void orrery_monitor_init(const orrery_monitor_listener *listener) {
 orrery_monitor *orrery_monitor_get_instance() { return ORRERY_MONITOR.load(); }
 
 void orrery_monitor_shutdown() {
-    orrery_monitor *monitor = ORRERY_MONITOR.exchange(nullptr);
-    if (monitor != nullptr) orrery_monitor_destroy(monitor);
+    acquire_monitor_lock();
+    if (orrery_monitor *monitor = ORRERY_MONITOR.load()) orrery_monitor_destroy(monitor);
+    release_monitor_lock();
 }

@@ -1,5 +1,20 @@
 #include "replay_pace.h"
 
+#include <algorithm>
+
+namespace {
+
+// The wall time from the anchor (recorded at from_ns) to a sample recorded at to_ns, at speed:
+// computed in floating point and bounded (about three years), so that no recorded time or speed
+// overflows the wait.
+std::chrono::nanoseconds wall_interval(int64_t from_ns, int64_t to_ns, double speed) {
+    const double MAX_WAIT_NS = 1e17;
+    double wall_ns = (static_cast<double>(to_ns) - static_cast<double>(from_ns)) / speed;
+    return std::chrono::nanoseconds(static_cast<int64_t>(std::clamp(wall_ns, 0.0, MAX_WAIT_NS)));
+}
+
+}  // namespace
+
 bool ReplayPace::wait_until_due(int64_t at_ns) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!anchored_) {
@@ -19,7 +34,7 @@ bool ReplayPace::wait_until_due(int64_t at_ns) {
             continue;
         }
         if (speed_ <= 0) break;
-        auto due = anchor_wall_ + std::chrono::nanoseconds(static_cast<int64_t>((at_ns - anchor_ns_) / speed_));
+        auto due = anchor_wall_ + wall_interval(anchor_ns_, at_ns, speed_);
         if (Clock::now() >= due) break;
         changed_.wait_until(lock, due);
     }

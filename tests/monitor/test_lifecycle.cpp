@@ -173,6 +173,37 @@ TEST_F(MonitorLifecycle, StressOfAllHandlersAgainstConcurrentReads) {
     EXPECT_EQ(monitor->readers.size(), 60u);
 }
 
+// Shutdown while the listener threads are busy validating writers and readers of one topic: a
+// handler that runs once teardown has begun must never find the monitor gone. Several rounds,
+// since the listener threads are mid-handler at a random moment of each.
+TEST_F(MonitorLifecycle, ShutdownWhileDiscoveryIsHandledLetsNoHandlerFindTheMonitorGone) {
+    test_support::use_inprocess_dds(dir);
+    for (int round = 0; round < 300; ++round) {
+        orrery_monitor_init(nullptr);
+        ASSERT_NE(orrery_monitor_get_instance(), nullptr);
+        std::atomic<bool> stop{false};
+        std::atomic<int> delivered{0};
+        std::thread network([&] {
+            dds_PublicationBuiltinTopicData pub = publication("busy", "T");
+            pub.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+            dds_SubscriptionBuiltinTopicData sub = subscription("busy", "T");
+            sub.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+            for (uint8_t i = 0; !stop; ++i) {
+                bool sent = norvadds_testing_inject(dds_BUILTIN_PUBLICATIONS_READER, &pub,
+                                                    writer_key(1, i).value) == dds_RETCODE_OK;
+                sent = norvadds_testing_inject(dds_BUILTIN_SUBSCRIPTIONS_READER, &sub,
+                                               reader_key(1, i).value) == dds_RETCODE_OK || sent;
+                if (sent) ++delivered;
+            }
+        });
+        while (delivered < 50 + round % 20 * 10) std::this_thread::yield();
+        orrery_monitor_shutdown();
+        EXPECT_EQ(orrery_monitor_get_instance(), nullptr);
+        stop = true;
+        network.join();
+    }
+}
+
 }  // namespace
 
 namespace {
