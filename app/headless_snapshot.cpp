@@ -1,17 +1,16 @@
 #include "headless_snapshot.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <thread>
 
 #include "discovery_settle.h"
 #include "orrery_config.h"
@@ -21,6 +20,7 @@
 #include "snapshot_document.h"
 #include "snapshot_output.h"
 #include "startup.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -50,41 +50,46 @@ int open_destination(const std::string &path, std::string *error) {
     return -1;
 }
 
-// While it lives, SIGINT and SIGTERM end the wait for discovery: the snapshot of what is known
-// is then written and the monitor ends by its usual teardown, so that its participant leaves at
-// once and a recording keeps every sample taken. Once it is gone, the signals' default action is
-// back: a second Ctrl-C ends the process at once.
-class StopSignalsEndTheWait {
+// Stops a replay's pace when a stop signal comes. A signal handler may not take the pace's lock,
+// so a thread watches the flag that the handler sets.
+class StopPaceOnSignal {
 public:
-    StopSignalsEndTheWait() {
-        struct sigaction action {};
-        action.sa_handler = on_stop;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_[0]);
-        sigaction(SIGTERM, &action, &previous_[1]);
+    explicit StopPaceOnSignal(ReplayPace *pace) : watcher_([this, pace] { watch(pace); }) {}
+    ~StopPaceOnSignal() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        watcher_.join();
     }
-    ~StopSignalsEndTheWait() {
-        sigaction(SIGINT, &previous_[0], nullptr);
-        sigaction(SIGTERM, &previous_[1], nullptr);
-    }
-    StopSignalsEndTheWait(const StopSignalsEndTheWait &) = delete;
-    StopSignalsEndTheWait &operator=(const StopSignalsEndTheWait &) = delete;
-
-    static std::atomic<bool> requested;  // lock-free, so the handler may set it
+    StopPaceOnSignal(const StopPaceOnSignal &) = delete;
+    StopPaceOnSignal &operator=(const StopPaceOnSignal &) = delete;
 
 private:
-    static void on_stop(int) { requested.store(true); }
-    struct sigaction previous_[2];
+    void watch(ReplayPace *pace) {
+        const std::chrono::milliseconds POLL_INTERVAL{20};
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            if (stop_signal_received().load()) {
+                pace->stop();
+                return;
+            }
+            wake_.wait_for(lock, POLL_INTERVAL);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread watcher_;  // last: it starts once the rest is made
 };
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-std::atomic<bool> StopSignalsEndTheWait::requested{false};
 
 void wait_for_discovery(const LaunchOptions &options) {
     if (discovery_settle_wait(milliseconds_of(options.settle_sec), milliseconds_of(options.timeout_sec),
-                              &StopSignalsEndTheWait::requested))
+                              &stop_signal_received()))
         return;
-    if (StopSignalsEndTheWait::requested.load())
+    if (stop_signal_received().load())
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
                          "Main Stopped by a signal before discovery settled: the snapshot has what is known");
     else
@@ -97,8 +102,6 @@ void wait_for_discovery(const LaunchOptions &options) {
 // the moment asked (with the recorded domain and time). It is written out under the monitor's
 // lock, as it is read: the listener threads wait meanwhile, so that it is consistent.
 int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, int destination) {
-    std::optional<StopSignalsEndTheWait> stop_signals;
-    if (replay == nullptr) stop_signals.emplace();
     orrery_monitor_listener listener{};
     discovery_settle_listener(&listener);
     orrery_monitor_init(&listener);
@@ -112,7 +115,13 @@ int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, in
         shown = std::chrono::system_clock::now();
     } else {
         ReplayPace pace(options.replay_speed);
-        if (!replay->play(&pace, &shown, &error)) return cannot_run(error);
+        {
+            StopPaceOnSignal stop_signals(&pace);
+            if (!replay->play(&pace, &shown, &error)) return cannot_run(error);
+        }
+        if (stop_signal_received().load())
+            ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                             "Main Stopped by a signal during the replay: the snapshot has what was replayed");
         domain_id = replay->file().domain_id();
     }
     std::lock_guard<std::mutex> lock(monitor->lock);
@@ -129,6 +138,7 @@ int run_headless_snapshot(const LaunchOptions &options, const ReplaySource *repl
     int destination = open_destination(options.snapshot_path, &error);
     if (destination < 0) return cannot_run(error);
     int status = orrery_start_shell() ? snapshot_domain(options, replay, destination) : EXIT_CANNOT_RUN;
+    stop_signals_default();
     orrery_teardown();
     if (!snapshot_close(destination, destination_name(options.snapshot_path), &error) && status != EXIT_CANNOT_RUN)
         status = cannot_run(error);

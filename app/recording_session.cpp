@@ -1,5 +1,8 @@
 #include "recording_session.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +15,14 @@
 namespace {
 
 std::unique_ptr<Recorder> session;
+std::string session_path;
+std::atomic<bool> sample_taken{false};
+
+// The recorder's tap, noting that the recording holds a sample.
+void record_sample(void *recorder, const char *reader_name, const void *data, const unsigned char key[16]) {
+    sample_taken.store(true, std::memory_order_relaxed);
+    Recorder::tap(recorder, reader_name, data, key);
+}
 
 // The domain and the topic and type names of the six monitoring topics, when the
 // configuration loads (else the monitor reports it when it starts).
@@ -39,11 +50,18 @@ std::vector<std::pair<std::string, std::string>> monitor_configuration() {
 bool recording_start(const std::string &path, std::string *error) {
     session = Recorder::create(path, monitor_configuration(), RecorderSettings{}, error);
     if (session == nullptr) return false;
-    sample_tap_set(&Recorder::tap, session.get());
+    session_path = path;
+    sample_tap_set(&record_sample, session.get());
     return true;
 }
 
 void recording_stop() {
     sample_tap_set(nullptr, nullptr);
     session.reset();
+}
+
+void recording_discard_if_empty() {
+    recording_stop();
+    if (!session_path.empty() && !sample_taken.load()) unlink(session_path.c_str());
+    session_path.clear();
 }

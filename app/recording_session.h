@@ -11,3 +11,7 @@ bool recording_start(const std::string &path, std::string *error);
 // Clears the tap and closes the recording once what is queued is stored. Call it after the
 // monitor has shut down; harmless when nothing is being recorded.
 void recording_stop();
+
+// For a run that could not run: stops the recording and removes its file when it holds no
+// sample, so that it does not block its name for the next try.
+void recording_discard_if_empty();

@@ -42,7 +42,8 @@ bool ReplaySource::play(ReplayPace *pace, std::chrono::system_clock::time_point 
     if (outcome.malformed > 0)
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu malformed samples skipped",
                          file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed));
-    int64_t reached = until_ns_ >= 0 ? until_ns_ : pace->position_ns();
+    // A replay stopped before the moment asked shows where it got to.
+    int64_t reached = until_ns_ >= 0 && !pace->stopped() ? until_ns_ : pace->position_ns();
     *shown = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::nanoseconds(file_->start_time_ns() + reached)));

@@ -25,7 +25,8 @@ public:
     // Replays the recording into the monitor up to the moment --at names (or to its end) on the
     // calling thread, at pace, and waits until the monitor has handled it all. The samples
     // skipped as malformed or refused are counted in the log. *shown: the recorded time the
-    // monitor now shows. False with *error set when the file cannot be read to that moment.
+    // monitor now shows (where it got to when the pace was stopped). False with *error set when
+    // the file cannot be read to that moment.
     bool play(ReplayPace *pace, std::chrono::system_clock::time_point *shown, std::string *error) const;
 
 private:

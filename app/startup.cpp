@@ -20,6 +20,7 @@
 #include "orrery_monitor.h"
 #include "recording_session.h"
 #include "replay_source.h"
+#include "stop_signals.h"
 #ifdef VODAZADA_BENCH_PROBE
 #include "bench_probe.h"
 #endif
@@ -35,15 +36,17 @@ const char FALLBACK_DDS_CONFIG_PATH[] = "/etc/dizirare/dds-tools/monitor/monitor
 
 // While it lives, SIGINT and SIGTERM close the window from the main loop, so that they end the
 // monitor by the same path and teardown as closing it by hand; a signal that comes while the
-// window is being built (or while broadwayd starts) is handled once the loop runs. Once it is
-// gone, the signals' default action is back: a second Ctrl-C during teardown still ends the
-// process at once.
+// window is being built (or while broadwayd starts), or came before (see stop_signals.h), is
+// handled once the loop runs. Once it is gone, the signals' default action is back: a second
+// Ctrl-C during teardown still ends the process at once.
 class CloseWindowOnStopSignals {
 public:
     CloseWindowOnStopSignals()
         : sources_{g_unix_signal_add(SIGINT, close_window, nullptr),
                    g_unix_signal_add(SIGTERM, close_window, nullptr),
-                   g_unix_signal_add(SIGUSR1, log_row_areas, nullptr)} {}
+                   g_unix_signal_add(SIGUSR1, log_row_areas, nullptr)} {
+        if (stop_signal_received().load()) g_idle_add(close_window_once, nullptr);
+    }
     ~CloseWindowOnStopSignals() {
         for (guint source : sources_) g_source_remove(source);
     }
@@ -56,6 +59,10 @@ private:
     static gboolean close_window(gpointer) {
         gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(UI::get_instance()->builder, "window")));
         return G_SOURCE_CONTINUE;
+    }
+    static gboolean close_window_once(gpointer) {
+        close_window(nullptr);
+        return G_SOURCE_REMOVE;
     }
     // SIGUSR1 logs where each row of the entity tree is on the screen (for driving the window
     // from outside, as the browser test does).
@@ -159,6 +166,7 @@ void orrery_teardown() {
 }
 
 int orrery_main(int argc, char **argv) {
+    stop_signals_catch();
     LaunchOptions options;
     std::string error;
     gdk_without_gl();  // before GTK's options are parsed
@@ -177,6 +185,8 @@ int orrery_main(int argc, char **argv) {
         fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
         return EXIT_CANNOT_RUN;
     }
-    if (!options.snapshot_path.empty()) return run_headless_snapshot(options, replay.get());
-    return run_window_session(options, replay.get());
+    int status = options.snapshot_path.empty() ? run_window_session(options, replay.get())
+                                               : run_headless_snapshot(options, replay.get());
+    if (status == EXIT_CANNOT_RUN) recording_discard_if_empty();
+    return status;
 }

@@ -55,6 +55,7 @@ std::unique_ptr<Recorder> Recorder::create(const std::string &path,
         !create_tables(db, configuration)) {
         *error = "Cannot create the recording " + path + ": " + sqlite_problem(db);
         sqlite3_close(db);
+        unlink(path.c_str());  // the file was new: what was made of it is no recording
         return nullptr;
     }
     std::unique_ptr<Recorder> recorder(new Recorder(db, settings));

@@ -110,6 +110,11 @@ void ReplayPace::stop() {
     changed_.notify_all();
 }
 
+bool ReplayPace::stopped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_;
+}
+
 void ReplayPace::anchor_locked() {
     anchored_ = true;
     anchor_wall_ = Clock::now();

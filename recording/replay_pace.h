@@ -36,6 +36,7 @@ public:
     bool wait_for_jump();
     // Ends every wait, now and to come.
     void stop();
+    bool stopped() const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -122,4 +122,16 @@ TEST_F(ReplayFiles, ARecordingThatCannotBeCreatedGivesStatus2AndLeavesAnExisting
     EXPECT_EQ(test_support::read_file(existing), "someone else's file");
 }
 
+// A run that cannot run (here: its snapshot cannot be written) recorded nothing: its recording
+// file goes, so that it does not block the name for the next try.
+TEST_F(ReplayFiles, ARunThatCannotRunLeavesNoRecordingFileBehind) {
+    std::string monitor = dir.write("monitor.yaml", monitor_yaml::valid());
+    const std::string recording = dir.path() + "/night.db";
+    CommandResult result = test_support::run_command("env -u DISPLAY MONITOR_CONFIG='" + monitor + "' " +
+                                                     VODAZADA_MONITOR_EXE + " --snapshot=" + dir.path() +
+                                                     "/missing/out.json --record=" + recording);
+    EXPECT_EQ(result.exit_status, 2) << result.output;
+    EXPECT_NE(access(recording.c_str(), F_OK), 0) << "the recording of a run that could not run was left";
+}
+
 }  // namespace
