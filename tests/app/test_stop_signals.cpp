@@ -46,9 +46,9 @@ public:
             "MONITOR_CONFIG=" + dir.write("monitor.yaml", monitor_yaml::valid("info")),
             "MONITOR_VODAZADA_CONFIG=" + dir.write("dds.yaml", "DDS:\n  transport: none\n"
                                                                 "MONITORING:\n  subscription: true\n"),
-            "TMPDIR=" + dir.path(), "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
-        if (const char *display = getenv("DISPLAY")) env.push_back(std::string("DISPLAY=") + display);
-        if (const char *xauthority = getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + xauthority);
+            "TMPDIR=" + dir.path()};
+        for (char **variable = environ; *variable != nullptr; ++variable)
+            if (!set_here(env, *variable)) env.push_back(*variable);
         std::vector<char *> argv = pointers(args), envp = pointers(env);
         std::string out = dir.path() + "/out", err = dir.path() + "/err";
         pid_ = fork();
@@ -85,6 +85,13 @@ public:
     }
 
 private:
+    // Whether env sets the variable of the NAME=VALUE text.
+    static bool set_here(const std::vector<std::string> &env, const std::string &variable) {
+        std::string name = variable.substr(0, variable.find('=') + 1);
+        for (const std::string &own : env)
+            if (own.rfind(name, 0) == 0) return true;
+        return false;
+    }
     static std::vector<char *> pointers(std::vector<std::string> &texts) {
         std::vector<char *> result;
         for (std::string &text : texts) result.push_back(text.data());
