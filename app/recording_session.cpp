@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "orrery_config.h"
-#include "recorder.h"
 #include "recording_schema.h"
 #include "sample_tap.h"
 
@@ -42,6 +41,8 @@ bool recording_start(const std::string &path, std::string *error) {
     sample_tap_set(&Recorder::tap, session.get());
     return true;
 }
+
+const Recorder *recording_in_progress() { return session.get(); }
 
 void recording_stop() {
     sample_tap_set(nullptr, nullptr);
