@@ -130,7 +130,7 @@ TEST_F(ReplayFiles, TheSnapshotOfAMomentInAGapSaysItsPictureIsIncomplete) {
         Run run = replay("--replay=" + moment.path + (moment.at[0] != '\0' ? std::string(" --at=") + moment.at : ""));
         EXPECT_EQ(run.exit_status, 0) << run.standard_error;
         const nlohmann::json document = nlohmann::json::parse(run.standard_output, nullptr, false);
-        const nlohmann::json recording = document.value("recording", nlohmann::json());
+        const nlohmann::json recording = document.is_object() ? document.value("recording", nlohmann::json()) : nullptr;
         ASSERT_TRUE(recording.is_object()) << run.standard_output;
         EXPECT_EQ(recording.value("dropped_samples", 0), 1234);
         EXPECT_EQ(recording.value("incomplete", !moment.incomplete), moment.incomplete);

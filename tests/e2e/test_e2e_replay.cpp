@@ -170,7 +170,9 @@ TEST_F(ReplayRunTest, AFullDiskUnderALiveRecordingIsInItsSnapshotAndLoggedOnce) 
     const int status = monitor.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 2);
-    const json recording = json::parse(test_support::read_file(live), nullptr, false).value("recording", json());
+    const json document = json::parse(test_support::read_file(live), nullptr, false);
+    const json recording = document.is_object() ? document.value("recording", json()) : json();
+    ASSERT_TRUE(recording.is_object()) << "the live snapshot has a recording object";
     EXPECT_EQ(recording.value("cannot_store", ""), "database or disk is full") << recording;
     EXPECT_EQ(recording.value("incomplete", true), false) << recording;
     const std::string log = test_support::read_file(dir.path() + "/recorder.out");
