@@ -2,7 +2,7 @@
 // threads only encode the sample and queue it (never waiting on the disk); one writer thread
 // stores the queue in batches, one transaction each, in WAL mode, so that a recording cut off by
 // a crash holds everything up to its last committed batch (a fraction of a second before).
-// A batch that cannot be stored (a full disk) stays queued and is tried again until it is. When
+// A batch that cannot be stored (a full disk) is kept and tried again until it is. When
 // the queue is full the sample is dropped and counted; the count and the gaps (the spans of
 // recorded time over which samples were dropped) are kept in the file with the next batch stored.
 #pragma once
@@ -104,7 +104,7 @@ private:
     std::string cannot_store_;
     bool stopping_ = false;
     // The writer thread's own: the gap under way (id 0: none), the gap rows changed since the
-    // last batch stored, and since when batches cannot be stored.
+    // last batch stored, and since when batches cannot be stored (with the drop count then).
     RecordingGap gap_;
     int64_t last_gap_id_ = 0;
     std::vector<RecordingGap> unstored_gaps_;
