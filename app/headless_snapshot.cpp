@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
+#include "recording_session.h"
 #include "snapshot_document.h"
 #include "snapshot_output.h"
 #include "startup.h"
@@ -98,6 +100,22 @@ void wait_for_discovery(const LaunchOptions &options) {
                          options.timeout_sec);
 }
 
+// What the snapshot says of the recording being made, or of the one replayed at the moment shown.
+std::optional<SnapshotRecording> recording_note(const ReplaySource *replay, const ReplayedMoment &shown) {
+    SnapshotRecording note;
+    if (replay != nullptr) {
+        note.dropped_samples = replay->file().dropped_samples();
+        if (const RecordingGap *gap = shown.gap) note.gap = SnapshotGap{gap->from_ns / 1e9, gap->to_ns / 1e9, gap->dropped};
+        return note;
+    }
+    const Recorder *recorder = recording_in_progress();
+    if (recorder == nullptr) return std::nullopt;
+    RecorderState state = recorder->state();
+    note.dropped_samples = state.dropped;
+    note.cannot_store = state.cannot_store;
+    return note;
+}
+
 // The picture is of the live domain once discovery settles, or of the recording replayed up to
 // the moment asked (with the recorded domain and time). It is written out under the monitor's
 // lock, as it is read: the listener threads wait meanwhile, so that it is consistent.
@@ -109,10 +127,10 @@ int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, in
     if (monitor == nullptr) return cannot_run("Cannot create monitor module");
     std::string error;
     int32_t domain_id = ORRERY_CONFIG.load()->domain_id;
-    std::chrono::system_clock::time_point shown;
+    ReplayedMoment shown;
     if (replay == nullptr) {
         wait_for_discovery(options);
-        shown = std::chrono::system_clock::now();
+        shown.time = std::chrono::system_clock::now();
     } else {
         ReplayPace pace(options.replay_speed);
         {
@@ -124,9 +142,11 @@ int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, in
                              "Main Stopped by a signal during the replay: the snapshot has what was replayed");
         domain_id = replay->file().domain_id();
     }
+    std::optional<SnapshotRecording> recording = recording_note(replay, shown);
     std::lock_guard<std::mutex> lock(monitor->lock);
-    if (!snapshot_stream(*monitor, domain_id, shown,
-                         snapshot_sink(destination, destination_name(options.snapshot_path), &error)))
+    if (!snapshot_stream(*monitor, domain_id, shown.time,
+                         snapshot_sink(destination, destination_name(options.snapshot_path), &error),
+                         recording ? &*recording : nullptr))
         return cannot_run(error);
     return snapshot_has_findings(*monitor) ? EXIT_FINDINGS : 0;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "orrery_config.h"
-#include "recorder.h"
 #include "recording_schema.h"
 #include "sample_tap.h"
 
@@ -54,6 +53,8 @@ bool recording_start(const std::string &path, std::string *error) {
     sample_tap_set(&record_sample, session.get());
     return true;
 }
+
+const Recorder *recording_in_progress() { return session.get(); }
 
 void recording_stop() {
     sample_tap_set(nullptr, nullptr);

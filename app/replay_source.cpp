@@ -30,23 +30,33 @@ std::unique_ptr<ReplaySource> ReplaySource::open(const LaunchOptions &options, s
     return source;
 }
 
-bool ReplaySource::play(ReplayPace *pace, std::chrono::system_clock::time_point *shown, std::string *error) const {
+bool ReplaySource::play(ReplayPace *pace, ReplayedMoment *shown, std::string *error) const {
     ReplayOutcome outcome = replay_recording(*file_, pace, until_ns_);
+    const unsigned long long dropped = file_->dropped_samples();
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_INFO,
                      "Main Replayed %llu samples of %s; %llu malformed ones skipped, %llu refused; "
                      "%llu were dropped while recording",
                      static_cast<unsigned long long>(outcome.injected), file_->path().c_str(),
                      static_cast<unsigned long long>(outcome.malformed),
-                     static_cast<unsigned long long>(outcome.rejected),
-                     static_cast<unsigned long long>(file_->dropped_samples()));
+                     static_cast<unsigned long long>(outcome.rejected), dropped);
     if (outcome.malformed > 0)
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu malformed samples skipped",
                          file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed));
+    if (dropped > 0)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                         "Main %s: %llu samples were dropped while recording", file_->path().c_str(), dropped);
     // A replay stopped before the moment asked shows where it got to.
-    int64_t reached = until_ns_ >= 0 && !pace->stopped() ? until_ns_ : pace->position_ns();
-    *shown = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::nanoseconds(file_->start_time_ns() + reached)));
+    shown->at_ns = until_ns_ >= 0 && !pace->stopped() ? until_ns_ : pace->position_ns();
+    shown->time = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds(file_->start_time_ns() + shown->at_ns)));
+    shown->gap = file_->gap_at(shown->at_ns);
+    if (shown->gap != nullptr)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
+                         "Main %s: the picture at %.3f s is incomplete: %llu samples were dropped while recording "
+                         "between %.3f s and %.3f s",
+                         file_->path().c_str(), shown->at_ns / 1e9,
+                         static_cast<unsigned long long>(shown->gap->dropped), shown->gap->from_ns / 1e9,
+                         shown->gap->to_ns / 1e9);
     *error = outcome.error;
     return outcome.complete;
 }

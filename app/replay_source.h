@@ -11,6 +11,14 @@
 #include "recording_file.h"
 #include "replay_pace.h"
 
+// The recorded moment a replay shows: its time, its arrival since the recording started, and the
+// gap of the recording it lies in (null when none: no sample around it was dropped).
+struct ReplayedMoment {
+    std::chrono::system_clock::time_point time;
+    int64_t at_ns = 0;
+    const RecordingGap *gap = nullptr;
+};
+
 class ReplaySource {
 public:
     // nullptr with *error set when the recording cannot be replayed or --at names no moment.
@@ -24,10 +32,11 @@ public:
 
     // Replays the recording into the monitor up to the moment --at names (or to its end) on the
     // calling thread, at pace, and waits until the monitor has handled it all. The samples
-    // skipped as malformed or refused are counted in the log. *shown: the recorded time the
-    // monitor now shows (where it got to when the pace was stopped). False with *error set when
-    // the file cannot be read to that moment.
-    bool play(ReplayPace *pace, std::chrono::system_clock::time_point *shown, std::string *error) const;
+    // skipped as malformed or refused, and those dropped while recording, are counted in the
+    // log; a moment shown that lies in a gap is logged as an incomplete picture. *shown: the
+    // recorded moment the monitor now shows (where it got to when the pace was stopped). False
+    // with *error set when the file cannot be read to that moment.
+    bool play(ReplayPace *pace, ReplayedMoment *shown, std::string *error) const;
 
 private:
     ReplaySource() = default;

@@ -27,6 +27,7 @@
 #include "ui.h"
 #include "ui_adaptor.h"
 #include "web_display.h"
+#include "window_recording.h"
 #include "window_replay.h"
 
 namespace {
@@ -99,10 +100,12 @@ void run_window(const ReplaySource *replay, double replay_speed, bool fill_page)
     if (fill_page) gtk_window_maximize(GTK_WINDOW(gtk_builder_get_object(ui->builder, "window")));
     ui_adaptor_start_sweeping(ORRERY_CONFIG.load()->retention_seconds);
     {
+        GtkWindow *window = GTK_WINDOW(gtk_builder_get_object(ui->builder, "window"));
         std::unique_ptr<WindowReplay> replaying;
-        if (replay != nullptr)
-            replaying = std::make_unique<WindowReplay>(
-                *replay, replay_speed, GTK_WINDOW(gtk_builder_get_object(ui->builder, "window")));
+        std::unique_ptr<WindowRecording> recording;
+        if (replay != nullptr) replaying = std::make_unique<WindowReplay>(*replay, replay_speed, window);
+        if (const Recorder *recorder = recording_in_progress())
+            recording = std::make_unique<WindowRecording>(*recorder, window);
         ui->start();
     }
     delete ui;

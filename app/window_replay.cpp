@@ -51,7 +51,7 @@ WindowReplay::~WindowReplay() {
 // leaves the monitor and the recording is replayed again from its start.
 void WindowReplay::replay_until_stopped() {
     auto play = [this] {
-        std::chrono::system_clock::time_point shown;
+        ReplayedMoment shown;
         std::string error;
         source_.play(&pace_, &shown, &error);
     };
@@ -79,6 +79,8 @@ void WindowReplay::show_title() {
     char speed[32];
     snprintf(speed, sizeof speed, " — ×%g", pace_.speed());
     title += pace_.paused() ? " — paused" : speed;
+    if (const RecordingGap *gap = source_.file().gap_at(pace_.position_ns()))
+        title += " — incomplete: " + std::to_string(gap->dropped) + " samples dropped here while recording";
     if (!jump_problem_.empty()) title += " — " + jump_problem_;
     gtk_window_set_title(window_, title.c_str());
 }

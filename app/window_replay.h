@@ -1,5 +1,6 @@
 // The window's replay: the recording fed to the monitor on a thread of its own while the window
-// runs. Its title says it is a replay, of which file, and the recorded time shown. Keys: space
+// runs. Its title says it is a replay, of which file, and the recorded time shown, and when that
+// time lies in a gap of the recording, where samples were dropped while recording. Keys: space
 // pauses and resumes, + and - double and halve the speed, Ctrl+J jumps to any time: the
 // recording is replayed again from its start as fast as possible up to that time, the window
 // shows the result in one go, and the replay pauses there.

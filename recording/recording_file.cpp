@@ -80,7 +80,7 @@ bool RecordingFile::check(std::string *problem) {
             *problem = std::string("not a recording: the table '") + table + "' is missing";
             return false;
         }
-    return read_meta(problem);
+    return read_meta(problem) && read_gaps(problem);
 }
 
 bool RecordingFile::read_meta(std::string *problem) {
@@ -115,6 +115,37 @@ bool RecordingFile::read_meta(std::string *problem) {
         reader_names_[id] = reinterpret_cast<const char *>(sqlite3_column_text(readers.get(), 1));
     }
     return true;
+}
+
+// The gaps table is optional. A row whose values are not whole numbers, or whose span is
+// reversed, is no gap: it is left out.
+bool RecordingFile::read_gaps(std::string *problem) {
+    if (!has_table(db_, "gaps")) return true;
+    SqliteStatement rows(db_, "SELECT id, from_ns, to_ns, dropped FROM gaps ORDER BY from_ns");
+    if (!rows.prepared()) {
+        *problem = "not a recording: the table 'gaps' is not as this monitor writes it (" +
+                   std::string(sqlite3_errmsg(db_)) + ")";
+        return false;
+    }
+    int step;
+    while ((step = rows.step_row()) == SQLITE_ROW) {
+        sqlite3_stmt *row = rows.get();
+        bool whole_numbers = true;
+        for (int column = 0; column < 4; ++column)
+            whole_numbers = whole_numbers && sqlite3_column_type(row, column) == SQLITE_INTEGER;
+        RecordingGap gap{sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2),
+                         static_cast<uint64_t>(sqlite3_column_int64(row, 3))};
+        if (whole_numbers && gap.from_ns <= gap.to_ns && sqlite3_column_int64(row, 3) >= 0) gaps_.push_back(gap);
+    }
+    if (step == SQLITE_DONE) return true;
+    *problem = problem_of(db_);
+    return false;
+}
+
+const RecordingGap *RecordingFile::gap_at(int64_t at_ns) const {
+    for (const RecordingGap &gap : gaps_)
+        if (gap.from_ns <= at_ns && at_ns <= gap.to_ns) return &gap;
+    return nullptr;
 }
 
 int64_t RecordingFile::end_at_ns() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "recording_schema.h"
+
 // One sample of the walk: its arrival (nanoseconds since the recording started), its reader, its
 // key and its data (NULL for a sample without data); valid during the visit only.
 struct RecordedSample {
@@ -32,6 +34,11 @@ public:
     int64_t start_time_ns() const { return start_time_ns_; }
     int32_t domain_id() const { return domain_id_; }
     uint64_t dropped_samples() const { return dropped_samples_; }
+    // The spans of recorded time over which samples were dropped, in recorded order; none in a
+    // recording made before gaps were kept.
+    const std::vector<RecordingGap> &gaps() const { return gaps_; }
+    // The gap the moment at_ns lies in (its bounds included), or null.
+    const RecordingGap *gap_at(int64_t at_ns) const;
     // The arrival of the last sample (0 for an empty recording).
     int64_t end_at_ns() const;
 
@@ -44,11 +51,13 @@ private:
     RecordingFile(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {}
     bool check(std::string *problem);
     bool read_meta(std::string *problem);
+    bool read_gaps(std::string *problem);
 
     sqlite3 *db_;
     std::string path_;
     int64_t start_time_ns_ = 0;
     int32_t domain_id_ = 0;
     uint64_t dropped_samples_ = 0;
+    std::vector<RecordingGap> gaps_;
     std::vector<std::string> reader_names_;  // by reader id; "" for an id not in use
 };

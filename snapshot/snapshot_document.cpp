@@ -132,11 +132,13 @@ bool write_hosts(BlockWriter &out, const HostMap &hosts) {
 }  // namespace
 
 bool snapshot_stream(const orrery_monitor &monitor, int32_t domain_id, std::chrono::system_clock::time_point time,
-                     const SnapshotSink &sink) {
+                     const SnapshotSink &sink, const SnapshotRecording *recording) {
     BlockWriter out(sink);
+    std::string recording_text =
+        recording != nullptr ? "  \"recording\": " + indented_text(recording_json(*recording), 2) + ",\n" : "";
     bool written = out.append("{\n  \"version\": " + std::to_string(SNAPSHOT_FORMAT_VERSION) +
                               ",\n  \"domain_id\": " + std::to_string(domain_id) + ",\n  \"time\": \"" +
-                              utc_text(time) + "\",\n  \"findings\": " +
+                              utc_text(time) + "\",\n" + recording_text + "  \"findings\": " +
                               indented_text(findings_summary_json(monitor), 2) + ",\n");
     written = written && write_hosts(out, group_records(monitor)) && out.append("}\n");
     return written && out.flush();

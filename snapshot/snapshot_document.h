@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orrery_monitor.h"
+#include "recording_json.h"
 
 const int SNAPSHOT_FORMAT_VERSION = 1;
 
@@ -18,10 +19,11 @@ using SnapshotSink = std::function<bool(const std::string &piece)>;
 // Writes the snapshot's text (indented, each invalid UTF-8 byte from the network replaced by
 // U+FFFD, ending in a line end) through sink. The JSON of one participant with its writers and
 // readers is built at a time, so that a large domain's document never sits whole in memory;
-// every list is in key order, so that one picture always gives one text. The caller holds the
-// monitor's lock. False as soon as sink fails.
+// every list is in key order, so that one picture always gives one text. With a recording being
+// made or replayed, the document says what it lost. The caller holds the monitor's lock. False
+// as soon as sink fails.
 bool snapshot_stream(const orrery_monitor &monitor, int32_t domain_id, std::chrono::system_clock::time_point time,
-                     const SnapshotSink &sink);
+                     const SnapshotSink &sink, const SnapshotRecording *recording = nullptr);
 
 // True when a writer or reader is flagged "Incompatible QoS" or "Inconsistent Topic", as the
 // window shows it. The flags stay once set, while the summary lists what the endpoints' last

@@ -1,12 +1,14 @@
 // The real executable on recordings it cannot replay: each gives exit status 2 and a message on
 // standard error that names the file and the problem, and nothing on standard output. A good
-// recording replays headless with the snapshot at a moment. A recording that cannot be created
-// stops the monitor likewise.
+// recording replays headless with the snapshot at a moment, which says whether it lies in a gap
+// of the recording. A recording that cannot be created stops the monitor likewise.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "../recording/participants_recording.h"
 #include "monitor_yaml.h"
@@ -102,6 +104,46 @@ TEST_F(ReplayFiles, TheSnapshotAtAMomentHasWhatWasRecordedUpToIt) {
         };
         EXPECT_EQ(count("\"alive\": true"), moment.alive) << "at " << moment.at;
         EXPECT_EQ(count("\"alive\": false"), moment.gone) << "at " << moment.at;
+    }
+}
+
+// Samples dropped while recording between 0.4 s and 0.8 s: the snapshot of a moment in that gap
+// says its picture is incomplete, in the document and in a warning, and keeps the snapshot's exit
+// status; one outside it, or of a recording made before gaps were kept, does not. Gap rows that
+// do not fit are left out. Every replay says how many samples were dropped while recording.
+TEST_F(ReplayFiles, TheSnapshotOfAMomentInAGapSaysItsPictureIsIncomplete) {
+    std::string with_gap = good_recording("gap.db");
+    edit_recording(with_gap,
+                   "INSERT INTO gaps(from_ns, to_ns, dropped) VALUES(400000000, 800000000, 1234),"
+                   " ('soon', 1200000000, 1), (1300000000, 1100000000, 1);"
+                   "UPDATE meta SET value = '1234' WHERE name = 'dropped_samples'");
+    std::string without_gaps = good_recording("old.db");
+    edit_recording(without_gaps, "DROP TABLE gaps; UPDATE meta SET value = '1234' WHERE name = 'dropped_samples'");
+    const struct {
+        std::string path;
+        const char *at;
+        bool incomplete;
+    } moments[] = {{with_gap, "0.6", true},   {with_gap, "0.4", true},     {with_gap, "0.25", false},
+                   {with_gap, "1.2", false},  {with_gap, "", false},       {without_gaps, "0.6", false}};
+    for (const auto &moment : moments) {
+        SCOPED_TRACE(moment.path + " at " + moment.at);
+        Run run = replay("--replay=" + moment.path + (moment.at[0] != '\0' ? std::string(" --at=") + moment.at : ""));
+        EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+        const nlohmann::json document = nlohmann::json::parse(run.standard_output, nullptr, false);
+        const nlohmann::json recording = document.is_object() ? document.value("recording", nlohmann::json()) : nullptr;
+        ASSERT_TRUE(recording.is_object()) << run.standard_output;
+        EXPECT_EQ(recording.value("dropped_samples", 0), 1234);
+        EXPECT_EQ(recording.value("incomplete", !moment.incomplete), moment.incomplete);
+        EXPECT_NE(run.standard_error.find("1234 samples were dropped while recording"), std::string::npos)
+            << run.standard_error;
+        const bool warned = run.standard_error.find("s is incomplete: 1234 samples were dropped while recording "
+                                                    "between 0.400 s and 0.800 s") != std::string::npos;
+        EXPECT_EQ(warned, moment.incomplete) << run.standard_error;
+        if (moment.incomplete)
+            EXPECT_EQ(recording.value("gap", nlohmann::json()),
+                      nlohmann::json::parse(R"({"from_sec": 0.4, "to_sec": 0.8, "dropped_samples": 1234})"));
+        else
+            EXPECT_FALSE(recording.contains("gap"));
     }
 }
 

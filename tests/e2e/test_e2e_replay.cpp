@@ -1,8 +1,12 @@
 // Record and replay end to end: the real executable records the demo domain over loopback (its
 // leaving participant leaves once and comes back), then replays the file headless as fast as
 // possible. The picture at the end equals the live one; the picture at a moment when the
-// participant was gone shows it not alive; a recording cut off by kill -9 replays what it holds.
+// participant was gone shows it not alive; a recording cut off by kill -9 replays what it holds;
+// a recording onto a full disk is said so in the live snapshot.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -136,6 +140,45 @@ TEST_F(ReplayRunTest, ARecordingCutOffByKill9ReplaysUpToItsLastBatch) {
     ASSERT_TRUE(file->walk([&](const RecordedSample &) { return ++replayable > 0; }, &malformed, &error)) << error;
     EXPECT_GE(replayable, committed);
     EXPECT_EQ(malformed, 0u);
+}
+
+// A full disk under a live recording: the monitor records onto a small tmpfs of its own (in a
+// private mount namespace made by unshare), which the test fills through /proc/PID/root while
+// the demo runs. The live snapshot says why samples cannot be stored (its picture is whole), the
+// failure is logged once, and the samples still waiting when the monitor ends are counted.
+TEST_F(ReplayRunTest, AFullDiskUnderALiveRecordingIsInItsSnapshotAndLoggedOnce) {
+    if (test_support::run_command("unshare -m true").exit_status != 0)
+        GTEST_SKIP() << "cannot make a mount namespace (needs root)";
+    const std::string disk = dir.path() + "/disk", on_disk = disk + "/demo.db";
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    Process &monitor = spawn("recorder", {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                                          "mount -t tmpfs -o size=1m tmpfs '" + disk + "' && exec '" +
+                                              VODAZADA_MONITOR_EXE + "' --record='" + on_disk + "' --snapshot='" +
+                                              live + "' --settle=15 --timeout=15 2>&1"});
+    spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, 60));
+    const std::string seen_from_here = "/proc/" + std::to_string(monitor.pid()) + "/root" + disk;
+    ASSERT_TRUE(wait_until([&] { return access((seen_from_here + "/demo.db").c_str(), F_OK) == 0; },
+                           std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int filler = open((seen_from_here + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(filler, 0) << strerror(errno);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+
+    const int status = monitor.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2);
+    const json document = json::parse(test_support::read_file(live), nullptr, false);
+    const json recording = document.is_object() ? document.value("recording", json()) : json();
+    ASSERT_TRUE(recording.is_object()) << "the live snapshot has a recording object";
+    EXPECT_EQ(recording.value("cannot_store", ""), "database or disk is full") << recording;
+    EXPECT_EQ(recording.value("incomplete", true), false) << recording;
+    const std::string log = test_support::read_file(dir.path() + "/recorder.out");
+    using test_support::lines_holding;
+    EXPECT_EQ(lines_holding(log, "Cannot store samples in " + on_disk + ": database or disk is full"), 1u) << log;
+    EXPECT_EQ(lines_holding(log, "The recording ends without them"), 1u) << log;
 }
 
 // Ctrl-C or SIGTERM while a headless run waits for discovery: it writes the snapshot of what it

@@ -115,7 +115,8 @@ TEST_F(RecordingTest, ARecordingReplayedIntoAFreshMonitorGivesTheSameSnapshot) {
 }
 
 // The writer thread sleeps before each batch, as on a disk that cannot keep up: the queue fills,
-// the rest is dropped and counted, and what was stored plus what was dropped is what was taken.
+// the rest is dropped and counted, in the gaps too, and what was stored plus what was dropped is
+// what was taken.
 TEST_F(RecordingTest, ASlowDiskMakesTheRecorderDropSamplesAndCountThemInTheFile) {
     RecorderSettings slow;
     slow.queue_capacity = 20;
@@ -138,6 +139,9 @@ TEST_F(RecordingTest, ASlowDiskMakesTheRecorderDropSamplesAndCountThemInTheFile)
     ASSERT_TRUE(file->walk([&](const RecordedSample &) { return ++stored > 0; }, &malformed, &error)) << error;
     EXPECT_EQ(stored + dropped, static_cast<uint64_t>(taken));
     EXPECT_EQ(malformed, 0u);
+    uint64_t in_gaps = 0;
+    for (const RecordingGap &gap : file->gaps()) in_gaps += gap.dropped;
+    EXPECT_EQ(in_gaps, dropped) << "each sample dropped lies in a gap";
 }
 
 // Rows whose data does not fit their reader's layout, or whose key or reader is wrong, are skipped

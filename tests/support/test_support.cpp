@@ -89,6 +89,12 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
+size_t lines_holding(const std::string &text, const std::string &part) {
+    size_t count = 0;
+    for (const std::string &line : lines_of(text)) count += line.find(part) != std::string::npos;
+    return count;
+}
+
 std::vector<std::string> log_texts(const std::string &output) {
     std::vector<std::string> texts;
     for (const std::string &line : lines_of(output)) {

@@ -53,6 +53,9 @@ std::string use_inprocess_dds(const TempDir &dir, bool monitoring = true);
 // Splits text into lines without their line ends.
 std::vector<std::string> lines_of(const std::string &text);
 
+// How many lines of text hold part.
+size_t lines_holding(const std::string &text, const std::string &part);
+
 // The message texts of log lines ("<date> <time> <LEVEL> <logger> <text>"), in order.
 std::vector<std::string> log_texts(const std::string &output);
 

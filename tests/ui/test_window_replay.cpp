@@ -1,7 +1,8 @@
 // The window's replay under Xvfb: a real window and a monitor on the in-process transport fed
 // from a recording. The title names the file and the recorded time shown; space pauses and
 // resumes, + and - change the speed; closing the window stops the replay before its end; Ctrl+J
-// jumps to any time and the real window shows that time's picture, filled in one go.
+// jumps to any time and the real window shows that time's picture, filled in one go, and says
+// when that time lies in a gap of the recording.
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -160,22 +161,28 @@ TEST_F(WindowJumpTest, AJumpShowsThePictureOfThatTimeInOneGo) {
     events.push_back({280 * SECOND_NS, 1, false});
     events.push_back({3600 * SECOND_NS, 255, true});
     recording_test::write_participants_recording(options.replay_path, events);
+    recording_test::edit_recording(options.replay_path, "INSERT INTO gaps(from_ns, to_ns, dropped) VALUES(" +
+                                                            std::to_string(290 * SECOND_NS) + ", " +
+                                                            std::to_string(310 * SECOND_NS) + ", 1234)");
     std::string error;
     auto source = ReplaySource::open(options, &error);
     ASSERT_NE(source, nullptr) << error;
+    auto title = [&] { return std::string(gtk_window_get_title(GTK_WINDOW(object("window")))); };
+    const std::string incomplete = " — incomplete: 1234 samples dropped here while recording";
     {
         WindowReplay replay(*source, 1, GTK_WINDOW(object("window")));
         jump("300");
         run_until_rows(range(1, 250));
         EXPECT_FALSE(alive(1)) << "it left at 280 s";
         EXPECT_EQ(turns_with_inserts.size(), 1u) << "the tree is filled once, not row by row";
+        EXPECT_NE(title().find(incomplete), std::string::npos) << "300 s lies in the gap: " << title();
 
         jump("100");
         run_until_rows(range(1, 100));
         EXPECT_TRUE(alive(1)) << "alive again before it left";
         EXPECT_EQ(turns_with_inserts.size(), 1u) << "the tree is filled once, not row by row";
-        std::string title = gtk_window_get_title(GTK_WINDOW(object("window")));
-        EXPECT_NE(title.find(" — paused"), std::string::npos) << title;
+        EXPECT_NE(title().find(" — paused"), std::string::npos) << title();
+        EXPECT_EQ(title().find(incomplete), std::string::npos) << title();
     }
     EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
 }
