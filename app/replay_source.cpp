@@ -23,9 +23,15 @@ std::unique_ptr<ReplaySource> ReplaySource::open(const LaunchOptions &options, s
     std::unique_ptr<ReplaySource> source(new ReplaySource());
     source->file_ = RecordingFile::open(options.replay_path, error);
     if (source->file_ == nullptr) return nullptr;
-    if (!options.replay_at.empty() &&
-        !resolve_replay_moment(options.replay_at, source->file_->start_time_ns(), &source->until_ns_, error))
-        return nullptr;
+    const RecordingFile &file = *source->file_;
+    if (!options.replay_at.empty()) {
+        if (!resolve_replay_moment(options.replay_at, file.start_time_ns(), &source->until_ns_, error)) return nullptr;
+        if (!replay_moment_within(options.replay_at, source->until_ns_, file.start_time_ns(), file.end_at_ns(),
+                                  error)) {
+            *error = file.path() + ": " + *error;
+            return nullptr;
+        }
+    }
     if (!source->use_in_process_transport(error)) return nullptr;
     return source;
 }
@@ -39,13 +45,17 @@ bool ReplaySource::play(ReplayPace *pace, std::chrono::system_clock::time_point 
                      static_cast<unsigned long long>(outcome.malformed),
                      static_cast<unsigned long long>(outcome.rejected),
                      static_cast<unsigned long long>(file_->dropped_samples()));
-    if (outcome.malformed > 0)
-        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu malformed samples skipped",
-                         file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed));
+    if (outcome.malformed == 1)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: 1 damaged row skipped: %s",
+                         file_->path().c_str(), outcome.first_malformed.c_str());
+    else if (outcome.malformed > 1)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu damaged rows skipped; the first, %s",
+                         file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed),
+                         outcome.first_malformed.c_str());
     int64_t reached = until_ns_ >= 0 ? until_ns_ : pace->position_ns();
     *shown = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::nanoseconds(file_->start_time_ns() + reached)));
+            std::chrono::nanoseconds(file_->clock_ns(reached))));
     *error = outcome.error;
     return outcome.complete;
 }

@@ -1,5 +1,7 @@
 #include "replay_pace.h"
 
+#include <algorithm>
+
 bool ReplayPace::wait_until_due(int64_t at_ns) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!anchored_) {
@@ -19,7 +21,7 @@ bool ReplayPace::wait_until_due(int64_t at_ns) {
             continue;
         }
         if (speed_ <= 0) break;
-        auto due = anchor_wall_ + std::chrono::nanoseconds(static_cast<int64_t>((at_ns - anchor_ns_) / speed_));
+        auto due = anchor_wall_ + std::chrono::nanoseconds(wait_ns(at_ns));
         if (Clock::now() >= due) break;
         changed_.wait_until(lock, due);
     }
@@ -93,6 +95,14 @@ void ReplayPace::stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
     changed_.notify_all();
+}
+
+// Computed in floating point and bounded: a sample years after the anchor at 1/64 of the pace
+// would be past what the clock's nanoseconds hold.
+int64_t ReplayPace::wait_ns(int64_t at_ns) const {
+    const double longest = 1e18;  // about 31 years
+    double wait = (static_cast<double>(at_ns) - static_cast<double>(anchor_ns_)) / speed_;
+    return static_cast<int64_t>(std::max(std::min(wait, longest), -longest));
 }
 
 void ReplayPace::anchor_locked() {

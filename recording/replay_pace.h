@@ -41,6 +41,8 @@ private:
     using Clock = std::chrono::steady_clock;
     // The pace starts again from the position, now (after a pause or a change of speed).
     void anchor_locked();
+    // How long after the anchor the sample recorded at at_ns is due, at the speed.
+    int64_t wait_ns(int64_t at_ns) const;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
