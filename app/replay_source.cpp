@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,15 +18,29 @@ namespace {
 // The library's configuration for a replay: no network, the monitoring readers present.
 const char IN_PROCESS_CONFIG[] = "DDS:\n  transport: none\nMONITORING:\n  subscription: true\n";
 
+// The recording covers its samples and its gaps: a recording that ended while the disk was full
+// ends with a gap, whose moments replay as an incomplete picture.
+int64_t covered_end_ns(const RecordingFile &file) {
+    int64_t end = file.end_at_ns();
+    for (const RecordingGap &gap : file.gaps()) end = std::max(end, std::min(gap.to_ns, file.latest_at_ns()));
+    return end;
+}
+
 }  // namespace
 
 std::unique_ptr<ReplaySource> ReplaySource::open(const LaunchOptions &options, std::string *error) {
     std::unique_ptr<ReplaySource> source(new ReplaySource());
     source->file_ = RecordingFile::open(options.replay_path, error);
     if (source->file_ == nullptr) return nullptr;
-    if (!options.replay_at.empty() &&
-        !resolve_replay_moment(options.replay_at, source->file_->start_time_ns(), &source->until_ns_, error))
-        return nullptr;
+    const RecordingFile &file = *source->file_;
+    if (!options.replay_at.empty()) {
+        if (!resolve_replay_moment(options.replay_at, file.start_time_ns(), &source->until_ns_, error)) return nullptr;
+        if (!replay_moment_within(options.replay_at, source->until_ns_, file.start_time_ns(), covered_end_ns(file),
+                                  error)) {
+            *error = file.path() + ": " + *error;
+            return nullptr;
+        }
+    }
     if (!source->use_in_process_transport(error)) return nullptr;
     return source;
 }
@@ -39,16 +54,20 @@ bool ReplaySource::play(ReplayPace *pace, ReplayedMoment *shown, std::string *er
                      static_cast<unsigned long long>(outcome.injected), file_->path().c_str(),
                      static_cast<unsigned long long>(outcome.malformed),
                      static_cast<unsigned long long>(outcome.rejected), dropped);
-    if (outcome.malformed > 0)
-        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu malformed samples skipped",
-                         file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed));
+    if (outcome.malformed == 1)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: 1 damaged row skipped: %s",
+                         file_->path().c_str(), outcome.first_malformed.c_str());
+    else if (outcome.malformed > 1)
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN, "Main %s: %llu damaged rows skipped; the first, %s",
+                         file_->path().c_str(), static_cast<unsigned long long>(outcome.malformed),
+                         outcome.first_malformed.c_str());
     if (dropped > 0)
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,
                          "Main %s: %llu samples were dropped while recording", file_->path().c_str(), dropped);
     // A replay stopped before the moment asked shows where it got to.
     shown->at_ns = until_ns_ >= 0 && !pace->stopped() ? until_ns_ : pace->position_ns();
     shown->time = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::nanoseconds(file_->start_time_ns() + shown->at_ns)));
+        std::chrono::nanoseconds(file_->clock_ns(shown->at_ns))));
     shown->gap = file_->gap_at(shown->at_ns);
     if (shown->gap != nullptr)
         ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_WARN,

@@ -21,7 +21,8 @@ struct ReplayedMoment {
 
 class ReplaySource {
 public:
-    // nullptr with *error set when the recording cannot be replayed or --at names no moment.
+    // nullptr with *error set when the recording cannot be replayed or --at names no moment of
+    // it ("FILE: ... the recording covers HH:MM:SS–HH:MM:SS ..." for one past its end).
     static std::unique_ptr<ReplaySource> open(const LaunchOptions &options, std::string *error);
     // Removes the library's configuration written for the replay.
     ~ReplaySource();

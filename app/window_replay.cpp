@@ -75,7 +75,7 @@ gboolean WindowReplay::on_refresh(gpointer data) {
 
 void WindowReplay::show_title() {
     std::string title = base_title_ + " — replay of " + file_name_ + " — " +
-                        clock_text(source_.file().start_time_ns() + pace_.position_ns());
+                        clock_text(source_.file().clock_ns(pace_.position_ns()));
     char speed[32];
     snprintf(speed, sizeof speed, " — ×%g", pace_.speed());
     title += pace_.paused() ? " — paused" : speed;

@@ -23,7 +23,7 @@ ReplayOutcome replay_recording(const RecordingFile &file, ReplayPace *pace, int6
             ++outcome.rejected;
         return true;
     };
-    outcome.complete = file.walk(inject, &outcome.malformed, &outcome.error);
+    outcome.complete = file.walk(inject, &outcome.malformed, &outcome.error, &outcome.first_malformed);
     norvadds_inject_flush();
     return outcome;
 }

@@ -10,9 +10,10 @@
 
 struct ReplayOutcome {
     uint64_t injected = 0;
-    uint64_t malformed = 0;  // skipped: they do not fit their reader's layout
-    uint64_t rejected = 0;   // the library refused them (no such reader)
-    bool complete = true;    // false when the file could not be read to the end (see error)
+    uint64_t malformed = 0;        // skipped: damaged rows (RecordingFile::walk)
+    std::string first_malformed;   // which row was the first skipped, and why
+    uint64_t rejected = 0;         // the library refused them (no such reader)
+    bool complete = true;          // false when the file could not be read to the end (see error)
     std::string error;
 };
 

@@ -95,6 +95,7 @@ public:
     bool read_u32(uint32_t *value) { return read(value, sizeof *value); }
     bool read(void *into, size_t size) {
         if (size > left_) return false;
+        if (size == 0) return true;  // an empty text or sequence: into may be null
         memcpy(into, at_, size);
         at_ += size;
         left_ -= size;

@@ -1,24 +1,31 @@
 // Record and replay through the real library on its in-process transport: samples of the nine
 // readers recorded from one monitor and replayed into a fresh one give the same snapshot; the
-// recorder counts what a slow disk makes it drop; a recording cut short replays what it holds.
+// recorder counts what a slow disk makes it drop; a recording cut short replays what it holds; a
+// damaged one is refused with the problem named, or its damaged rows are skipped and counted.
 #include <sqlite3.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../monitor/monitor_fixture.h"
 #include "participants_recording.h"
 #include "orrery_config.h"
 #include "recorder.h"
 #include "recording_file.h"
+#include "replay_moment.h"
 #include "replayer.h"
 #include "sample_tap.h"
 #include "../snapshot/snapshot_text.h"
 
 using namespace monitor_test;
+using test_support::TempDir;
 
 namespace {
 
@@ -221,6 +228,224 @@ TEST_F(RecordingTest, AJumpReplaysFromTheStartUpToTheMomentAtOnceThenPauses) {
     pace.stop();
     replaying.join();
     EXPECT_EQ(replays, 3u);
+}
+
+// A recording of three participants, at 0, 10 and 20 s (rows 1 to 3), damaged by SQL.
+class DamagedRecordingTest : public ::testing::Test {
+protected:
+    static constexpr int64_t SECOND = 1000000000;
+
+    // A new recording, then the NOT NULLs of a table dropped (as a file made by hand may have
+    // none; unless loosened is ""), then sql run on it.
+    std::string damaged(const char *loosened, const std::string &sql) {
+        std::string path = dir.path() + "/damaged" + std::to_string(++made) + ".db";
+        recording_test::write_participants_recording(path,
+                                                     {{0, 1, true}, {10 * SECOND, 2, true}, {20 * SECOND, 3, true}});
+        if (*loosened != '\0')
+            recording_test::edit_recording(path, std::string("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                                             "sql = replace(sql, ' NOT NULL', '') WHERE name = '") +
+                                                     loosened + "'");
+        recording_test::edit_recording(path, sql);
+        return path;
+    }
+
+    TempDir dir;
+    int made = 0;
+};
+
+struct Refused {
+    const char *what;
+    const char *loosened;  // a table whose NOT NULLs go first, or ""
+    std::string sql;
+    std::string problem;
+};
+
+// Each is refused at once with the file and the problem named; none crashes.
+TEST_F(DamagedRecordingTest, ADamagedMetaOrReadersTableIsRefusedWithTheProblemNamed) {
+    const Refused cases[] = {
+        {"no format version (NULL)", "meta", "UPDATE meta SET value = NULL WHERE name = 'format_version'",
+         "not a recording: no format version (the meta row 'format_version' has no value)"},
+        {"no start time (NULL)", "meta", "UPDATE meta SET value = NULL WHERE name = 'start_time_ns'",
+         "no start time (the meta row 'start_time_ns' has no value)"},
+        {"a start time that is not a number", "", "UPDATE meta SET value = '12 o''clock' WHERE name = 'start_time_ns'",
+         "the start time '12 o'clock' is not a whole number of nanoseconds"},
+        {"a start time past int64", "", "UPDATE meta SET value = '9223372036854775808' WHERE name = 'start_time_ns'",
+         "the start time '9223372036854775808' is not a whole number of nanoseconds"},
+        {"a start time before 1970", "", "UPDATE meta SET value = '-5' WHERE name = 'start_time_ns'",
+         "the start time -5 is before 1970"},
+        {"a domain id past int32", "", "UPDATE meta SET value = '4294967303' WHERE name = 'domain_id'",
+         "the domain id '4294967303' is not a 32-bit whole number"},
+        {"a negative drop count", "", "UPDATE meta SET value = '-1' WHERE name = 'dropped_samples'",
+         "the count of dropped samples '-1' is not a whole number of 0 or more"},
+        {"a format version with a byte past it", "", "UPDATE meta SET value = x'3100' WHERE name = 'format_version'",
+         "not a recording: the format version '1?' is not a number"},
+        {"readers without names", "",
+         "ALTER TABLE readers RENAME TO old; CREATE TABLE readers(id INTEGER PRIMARY KEY); DROP TABLE old",
+         "not a recording: no such column: name"},
+    };
+    for (const Refused &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = damaged(c.loosened, c.sql);
+        std::string error;
+        EXPECT_EQ(RecordingFile::open(path, &error), nullptr);
+        EXPECT_EQ(error, path + ": " + c.problem);
+    }
+}
+
+struct SkippedRows {
+    const char *what;
+    const char *loosened;
+    std::string sql;
+    std::vector<int64_t> visited;  // the times the walk gives, in seconds
+    uint64_t malformed;
+    std::string first_malformed;
+};
+
+// Each replays what it can, the damaged rows skipped and counted, the first one named. A time
+// that goes backwards is no damage: the recorder's threads may stamp samples out of order.
+TEST_F(DamagedRecordingTest, DamagedRowsAreSkippedAndCountedAndTheFirstIsNamed) {
+    const int64_t s = SECOND;
+    // A publication whose representation is an empty list: its layout's bytes, then a count of 0.
+    const std::string empty_list =
+        "INSERT INTO samples(at_ns, reader, key, data) VALUES(30000000000, 1, zeroblob(16), x'" +
+        std::string(2 * (sizeof(dds_PublicationBuiltinTopicData) + 4), '0') + "')";
+    const SkippedRows cases[] = {
+        {"a meta row without a name", "", "INSERT INTO meta VALUES(NULL, '1')", {0, 10 * s, 20 * s}, 0, ""},
+        {"no domain id (NULL)", "meta", "UPDATE meta SET value = NULL WHERE name = 'domain_id'", {0, 10 * s, 20 * s},
+         0, ""},
+        {"a reader without a name", "readers", "UPDATE readers SET name = NULL WHERE id = 0", {}, 3,
+         "row 1: its reader 0 is none of the nine readers"},
+        {"a time near 2^63", "", "UPDATE samples SET at_ns = 9223372036854775000 WHERE seq = 2", {0, 20 * s}, 1,
+         "row 2: its time 9223372036854775000 ns after the start runs past the year 2262"},
+        {"a negative time", "", "UPDATE samples SET at_ns = -5 WHERE seq = 2", {0, 20 * s}, 1,
+         "row 2: its time -5 is before the start"},
+        {"a start time 15 s before the end of int64", "",
+         "UPDATE meta SET value = '9223372021854775807' WHERE name = 'start_time_ns'", {0, 10 * s}, 1,
+         "row 3: its time 20000000000 ns after the start runs past the year 2262"},
+        {"a reader that is text", "", "UPDATE samples SET reader = 'zero' WHERE seq = 2", {0, 20 * s}, 1,
+         "row 2: its reader 'zero' is none of the nine readers"},
+        {"a key that is text", "", "UPDATE samples SET key = '0123456789abcdef' WHERE seq = 2", {0, 20 * s}, 1,
+         "row 2: its key is not 16 bytes"},
+        {"a time that goes backwards", "", "UPDATE samples SET at_ns = 30000000000 WHERE seq = 2",
+         {0, 30 * s, 30 * s}, 0, ""},
+        {"an empty list of representations", "", empty_list, {0, 10 * s, 20 * s, 30 * s}, 0, ""},
+    };
+    for (const SkippedRows &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = damaged(c.loosened, c.sql);
+        std::string error, first_malformed;
+        auto file = RecordingFile::open(path, &error);
+        ASSERT_NE(file, nullptr) << error;
+        std::vector<int64_t> visited;
+        uint64_t malformed = 0;
+        ASSERT_TRUE(file->walk(
+            [&](const RecordedSample &sample) {
+                visited.push_back(sample.at_ns);
+                if (sample.data != nullptr && strcmp(sample.reader_name, dds_BUILTIN_PUBLICATIONS_READER) == 0) {
+                    const auto *publication = static_cast<const dds_PublicationBuiltinTopicData *>(sample.data);
+                    EXPECT_EQ(dds_DataRepresentationIdSeq_length(publication->representation), 0u);
+                }
+                return true;
+            },
+            &malformed, &error, &first_malformed))
+            << error;
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(malformed, c.malformed);
+        EXPECT_EQ(first_malformed, c.first_malformed);
+        // Its end is the latest time replayed, its clock time within int64.
+        int64_t end = c.visited.empty() ? 0 : c.visited.back();
+        EXPECT_EQ(file->end_at_ns(), end);
+        EXPECT_GE(file->clock_ns(end), file->start_time_ns());
+    }
+}
+
+// Replayed into the monitor, a damaged row is counted in the outcome with the first one named.
+TEST_F(RecordingTest, TheReplaysOutcomeCountsTheDamagedRowsAndNamesTheFirst) {
+    recording_test::write_participants_recording(path, {{0, 1, true}, {1000, 2, true}, {2000, 3, true}});
+    recording_test::edit_recording(path, "UPDATE samples SET at_ns = -1 WHERE seq = 2");
+    ReplayOutcome outcome = replay_into_fresh_monitor();
+    EXPECT_TRUE(outcome.complete) << outcome.error;
+    EXPECT_EQ(outcome.injected, 2u);
+    EXPECT_EQ(outcome.malformed, 1u);
+    EXPECT_EQ(outcome.first_malformed, "row 2: its time -1 is before the start");
+}
+
+// A sample years away at 1/64 of the pace is waited for (until stopped), not due at once.
+TEST(ReplayPaceTest, ASampleFarAheadAtASlowSpeedIsNotDueAtOnce) {
+    ReplayPace pace(1.0 / 64);
+    ASSERT_TRUE(pace.wait_until_due(0));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pace.stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pace.wait_until_due(INT64_MAX / 2)) << "stopped while it waited";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+    stopper.join();
+}
+
+// Clock times for --at and the span a refusal shows, in UTC here.
+class ReplayMomentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char *tz = getenv("TZ");
+        saved_tz_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (saved_tz_)
+            setenv("TZ", saved_tz_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    static constexpr int64_t SECOND = 1000000000;
+    // 2024-05-01 22:00:00.5 UTC.
+    static constexpr int64_t START = 1714600800 * SECOND + SECOND / 2;
+
+private:
+    std::optional<std::string> saved_tz_;
+};
+
+TEST_F(ReplayMomentTest, ClockTimesAreTheirFirstOccurrenceFromTheStartsSecondOn) {
+    const struct {
+        const char *text;
+        int64_t at_ns;
+    } moments[] = {
+        {"22:00:00", 0},                         // the start's own second: the start
+        {"22:00:01", SECOND / 2},
+        {"23:00", 3600 * SECOND - SECOND / 2},
+        {"21:59:59", 24 * 3600 * SECOND - 3 * SECOND / 2},  // the next day
+        {"01:30", 3 * 3600 * SECOND + 1800 * SECOND - SECOND / 2},
+        {"1.5", 3 * SECOND / 2},
+        {"0.123456789", 123456789},
+        {"86400.000000001", 86400 * SECOND + 1},
+    };
+    for (const auto &moment : moments) {
+        int64_t at_ns = -1;
+        std::string error;
+        EXPECT_TRUE(resolve_replay_moment(moment.text, START, &at_ns, &error)) << moment.text << ": " << error;
+        EXPECT_EQ(at_ns, moment.at_ns) << moment.text;
+    }
+}
+
+TEST_F(ReplayMomentTest, AMomentPastTheEndIsRefusedWithTheSpanTheRecordingCovers) {
+    const struct {
+        int64_t end_at_ns;
+        std::string covers;
+    } spans[] = {
+        {3 * SECOND / 2, "22:00:00–22:00:02 (0 to 1.5 s)"},
+        {3 * 3600 * SECOND, "22:00:00–01:00:00 the next day (0 to 10800 s)"},
+        {50 * 3600 * SECOND + SECOND / 4, "2024-05-01 22:00:00 – 2024-05-04 00:00:00 (0 to 180000.25 s)"},
+    };
+    for (const auto &span : spans) {
+        std::string error;
+        EXPECT_TRUE(replay_moment_within("x", span.end_at_ns, START, span.end_at_ns, &error)) << "the end itself";
+        EXPECT_FALSE(replay_moment_within("x", span.end_at_ns + 1, START, span.end_at_ns, &error));
+        EXPECT_EQ(error, "--at=x names no moment of it: the recording covers " + span.covers);
+    }
 }
 
 }  // namespace
