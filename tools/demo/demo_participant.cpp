@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <vector>
 
 #include <norvadds/config_doc.h>
 #include <vodazada/agent.h>
@@ -58,7 +59,27 @@ dds_qos_t *endpoint_qos(const DemoEndpoint &endpoint) {
         dds_qset_reliability(qos, DDS_RELIABILITY_BEST_EFFORT, 0);
     dds_qset_durability(qos, endpoint.transient_local ? DDS_DURABILITY_TRANSIENT_LOCAL : DDS_DURABILITY_VOLATILE);
     dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 8);
+    if (endpoint.representation != DemoRepresentation::any) {
+        dds_data_representation_id_t id = endpoint.representation == DemoRepresentation::xcdr1
+                                              ? DDS_DATA_REPRESENTATION_XCDR1
+                                              : DDS_DATA_REPRESENTATION_XCDR2;
+        dds_qset_data_representation(qos, 1, &id);
+    }
     return qos;
+}
+
+// The publisher or subscriber of an endpoint: the participant's own, or one in the endpoint's
+// partitions.
+dds_entity_t endpoint_parent(dds_entity_t participant, const DemoEndpoint &endpoint, bool writer) {
+    if (endpoint.partitions.empty()) return participant;
+    std::vector<const char *> names;
+    for (const std::string &name : endpoint.partitions) names.push_back(name.c_str());
+    dds_qos_t *qos = dds_create_qos();
+    dds_qset_partition(qos, static_cast<uint32_t>(names.size()), names.data());
+    dds_entity_t parent = writer ? dds_create_publisher(participant, qos, nullptr)
+                                 : dds_create_subscriber(participant, qos, nullptr);
+    dds_delete_qos(qos);
+    return parent;
 }
 
 struct Endpoint {
@@ -166,8 +187,10 @@ private:
             return;
         }
         dds_qos_t *qos = endpoint_qos(endpoint);
-        dds_entity_t entity = writer ? dds_create_writer(participant_, topic, qos, nullptr)
-                                     : dds_create_reader(participant_, topic, qos, nullptr);
+        dds_entity_t parent = endpoint_parent(participant_, endpoint, writer);
+        dds_entity_t entity = parent < 0 ? parent
+                              : writer   ? dds_create_writer(parent, topic, qos, nullptr)
+                                         : dds_create_reader(parent, topic, qos, nullptr);
         dds_delete_qos(qos);
         if (entity < 0) {
             fprintf(stderr, "demo %s: cannot create endpoint on %s: %s\n", config_.name.c_str(), endpoint.topic.c_str(),

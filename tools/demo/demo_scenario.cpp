@@ -34,6 +34,28 @@ bool read_type(const Reader &reader, const std::string &path, DemoType *type) {
     return false;
 }
 
+// A partition as one text, or a list of them.
+std::vector<std::string> read_partitions(const Reader &reader, const std::string &path) {
+    if (config_doc_get(reader.doc, path.c_str()) != nullptr) return {reader.text(path)};
+    std::vector<std::string> partitions;
+    for (int i = 0; reader.defined(path + "/" + std::to_string(i)); ++i)
+        partitions.push_back(reader.text(path + "/" + std::to_string(i)));
+    return partitions;
+}
+
+bool read_representation(const Reader &reader, const std::string &path, DemoRepresentation *representation) {
+    std::string name = reader.text(path, "any");
+    const std::pair<const char *, DemoRepresentation> names[] = {
+        {"any", DemoRepresentation::any}, {"xcdr1", DemoRepresentation::xcdr1}, {"xcdr2", DemoRepresentation::xcdr2}};
+    for (const auto &[text, value] : names)
+        if (name == text) {
+            *representation = value;
+            return true;
+        }
+    if (reader.error->empty()) *reader.error = "unknown representation '" + name + "' at " + path;
+    return false;
+}
+
 bool read_endpoints(const Reader &reader, const std::string &path, bool writers, std::vector<DemoEndpoint> *out) {
     for (int i = 0; reader.defined(path + "/" + std::to_string(i)); ++i) {
         std::string at = path + "/" + std::to_string(i);
@@ -42,6 +64,8 @@ bool read_endpoints(const Reader &reader, const std::string &path, bool writers,
         if (!reader.error->empty() || !read_type(reader, at, &endpoint.type)) return false;
         endpoint.reliable = reader.text(at + "/reliability", "reliable") != "best_effort";
         endpoint.transient_local = reader.text(at + "/durability", "volatile") == "transient_local";
+        endpoint.partitions = read_partitions(reader, at + "/partition");
+        if (!read_representation(reader, at + "/representation", &endpoint.representation)) return false;
         if (writers) {
             endpoint.rate_hz = strtod(reader.text(at + "/rate_hz", "1").c_str(), nullptr);
             if (endpoint.rate_hz <= 0) endpoint.rate_hz = 1;

@@ -7,12 +7,17 @@
 
 enum class DemoType { text, telemetry, status, log };
 
+// The data representation a writer offers or a reader accepts; by default DDS's own choice.
+enum class DemoRepresentation { any, xcdr1, xcdr2 };
+
 struct DemoEndpoint {
     std::string topic;
     DemoType type = DemoType::text;
     double rate_hz = 1;  // writers only
     bool reliable = true;
     bool transient_local = false;
+    std::vector<std::string> partitions;  // empty: the default partition
+    DemoRepresentation representation = DemoRepresentation::any;
 };
 
 struct DemoParticipantConfig {
