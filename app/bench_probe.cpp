@@ -19,7 +19,7 @@ gint64 next_tick_us = 0;
 
 // ---- A visible chart ----
 
-enum class ChartStep { none, select, scroll, shown };
+enum class ChartStep { none, select, open_page, shown };
 ChartStep chart_step = ChartStep::none;
 
 gboolean on_chart_draw(GtkWidget *, cairo_t *, gpointer) {
@@ -40,23 +40,21 @@ bool select_writer_with_statistics(UI *ui) {
     return found != nullptr;
 }
 
-// Scrolls the detail pane so that the charts start at its top.
-void scroll_to_charts(GtkBuilder *builder) {
-    GtkWidget *charts = GTK_WIDGET(gtk_builder_get_object(builder, "statistics_charts_box"));
-    GtkWidget *viewport = gtk_widget_get_ancestor(charts, GTK_TYPE_VIEWPORT);
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(charts, gtk_bin_get_child(GTK_BIN(viewport)), 0, 0, &x, &y);
-    gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport)), y);
+// Brings the charts' page to the front of the detail notebook.
+void open_statistics_page(GtkBuilder *builder) {
+    GtkNotebook *notebook = GTK_NOTEBOOK(gtk_builder_get_object(builder, "detail_notebook"));
+    GtkWidget *page = GTK_WIDGET(gtk_builder_get_object(builder, "statistics_page"));
+    gtk_notebook_set_current_page(notebook, gtk_notebook_page_num(notebook, page));
 }
 
-// One step a tick: the selection, then (once the panel is laid out) the scrolling.
+// One step a tick: the selection, then (once the panel is laid out) the charts' page.
 void advance_chart_steps() {
     UI *ui = UI::get_instance();
     if (ui == nullptr) return;
     if (chart_step == ChartStep::select && select_writer_with_statistics(ui)) {
-        chart_step = ChartStep::scroll;
-    } else if (chart_step == ChartStep::scroll) {
-        scroll_to_charts(ui->builder);
+        chart_step = ChartStep::open_page;
+    } else if (chart_step == ChartStep::open_page) {
+        open_statistics_page(ui->builder);
         chart_step = ChartStep::shown;
     }
 }

@@ -144,11 +144,13 @@ int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, in
     }
     std::optional<SnapshotRecording> recording = recording_note(replay, shown);
     std::lock_guard<std::mutex> lock(monitor->lock);
+    SnapshotSeverities found;
     if (!snapshot_stream(*monitor, domain_id, shown.time,
                          snapshot_sink(destination, destination_name(options.snapshot_path), &error),
-                         recording ? &*recording : nullptr))
+                         recording ? &*recording : nullptr, &found))
         return cannot_run(error);
-    return snapshot_has_findings(*monitor) ? EXIT_FINDINGS : 0;
+    bool failing = snapshot_has_findings(*monitor) || found.errors || (options.fail_on_warning && found.warnings);
+    return failing ? EXIT_FINDINGS : 0;
 }
 
 }  // namespace

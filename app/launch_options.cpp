@@ -4,15 +4,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 const char SUMMARY[] =
     "Without options, opens a window on the configured DDS domain. With --snapshot, runs without a\n"
     "window: waits until discovery settles, writes the domain as JSON and exits with 0 (no finding),\n"
-    "1 (an incompatible QoS or an inconsistent topic) or 2 (it could not run). With --web, serves the\n"
-    "window to a web browser instead of the display. --record keeps what the monitor takes from the\n"
-    "domain in a file; --replay plays such a file back instead of the domain.";
+    "1 (an incompatible QoS, an inconsistent topic, or a writer and a reader that share a partition\n"
+    "yet will not match) or 2 (it could not run). With --web, serves the window to a web browser\n"
+    "instead of the display. --record keeps what the monitor takes from the domain in a file;\n"
+    "--replay plays such a file back instead of the domain.";
 
 const int DEFAULT_WEB_PORT = 8080;
 
@@ -36,8 +38,9 @@ struct ParsedValues {
     gchar *replay = nullptr;
     gchar *at = nullptr;
     gdouble speed = 1;
+    gchar *fail_on = nullptr;
     ~ParsedValues() {
-        for (gchar *text : {snapshot, web_address, record, replay, at}) g_free(text);
+        for (gchar *text : {snapshot, web_address, record, replay, at, fail_on}) g_free(text);
     }
 };
 
@@ -82,6 +85,9 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
         {"at", 0, 0, G_OPTION_ARG_STRING, &values->at,
          "With --replay --snapshot: the snapshot of the moment TIME (seconds from the start, or HH:MM[:SS])",
          "TIME"},
+        {"fail-on", 0, 0, G_OPTION_ARG_STRING, &values->fail_on,
+         "With --snapshot: exit with status 1 for findings of LEVEL or worse: error (default) or warning",
+         "LEVEL"},
         {"speed", 0, 0, G_OPTION_ARG_DOUBLE, &values->speed,
          "With --replay: N times the recorded pace, from 0.001 to 1000000 (default 1; 0: as fast as possible)",
          "N"},
@@ -149,6 +155,13 @@ bool check_replay(const LaunchOptions &options, std::string *error) {
     return error->empty();
 }
 
+bool check_fail_on(const std::string &level, bool headless, std::string *error) {
+    if (!headless) *error = "--fail-on needs --snapshot";
+    else if (level != "error" && level != "warning") *error = "--fail-on needs error or warning";
+    else return true;
+    return false;
+}
+
 }  // namespace
 
 // A first, lenient pass finds the launch mode without touching GTK; the second checks the whole
@@ -172,6 +185,8 @@ bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::st
     options->replay_path = values.replay != nullptr ? values.replay : "";
     options->replay_at = values.at != nullptr ? values.at : "";
     options->replay_speed = values.speed;
+    if (values.fail_on != nullptr && !check_fail_on(values.fail_on, headless, error)) return false;
+    options->fail_on_warning = values.fail_on != nullptr && std::string(values.fail_on) == "warning";
     if (!check_replay(*options, error)) return false;
     if (headless && options->snapshot_path.empty()) {
         *error = "--snapshot needs a file name, or - for standard output";

@@ -15,6 +15,7 @@ struct LaunchOptions {
     std::string replay_path;  // empty: the live domain
     std::string replay_at;    // with --replay: seconds from the start or a clock time; empty: the end
     double replay_speed = 1;  // 0: as fast as possible
+    bool fail_on_warning = false;  // with --snapshot: exit status 1 for warnings of the match analysis too
 };
 
 // Fills options from the command line; false with *error set when it is not valid. --help

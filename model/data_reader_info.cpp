@@ -12,6 +12,7 @@ DataReaderInfo::DataReaderInfo(const DDS_EntityKey_t *key, bool alive) : EntityI
 DataReaderInfo::~DataReaderInfo() { dds_DataReaderQos_finalize(&qos); }
 
 void DataReaderInfo::update(const dds_SubscriptionBuiltinTopicData *data) {
+    discovered = endpoint_facts(*data, *get_entity_key());
     copy_entity_name(topic_name, data->topic_name);
     copy_entity_name(type_name, data->type_name);
     dds_DataReaderQos_finalize(&qos);

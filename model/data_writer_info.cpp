@@ -12,6 +12,7 @@ DataWriterInfo::DataWriterInfo(const DDS_EntityKey_t *key, bool alive) : EntityI
 DataWriterInfo::~DataWriterInfo() { dds_DataWriterQos_finalize(&qos); }
 
 void DataWriterInfo::update(const dds_PublicationBuiltinTopicData *data) {
+    discovered = endpoint_facts(*data, *get_entity_key());
     copy_entity_name(topic_name, data->topic_name);
     copy_entity_name(type_name, data->type_name);
     dds_DataWriterQos_finalize(&qos);

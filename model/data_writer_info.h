@@ -9,6 +9,7 @@
 #include <norvadds/dds.h>
 
 #include "bounded_text.h"
+#include "endpoint_facts.h"
 #include "entity_info.h"
 #include "statistics_history.h"
 
@@ -30,6 +31,7 @@ public:
 
     char topic_name[ENTITY_NAME_SIZE] = {};
     char type_name[ENTITY_NAME_SIZE] = {};
+    EndpointFacts discovered;  // what DDS matching depends on, from discovery only
     bool in_tree = false;  // set only by the entity tree
     bool inconsistent_topic = false;
     bool incompatible_qos = false;

@@ -6,36 +6,12 @@
 // assignability decides), the verdict is undecided, with its reason. No threads, no DDS calls.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include <norvadds/dds.h>
+#include "endpoint_facts.h"
 
 enum class MatchVerdict { matches, will_not_match, undecided };
-
-enum class KeyKind { unknown, keyed, keyless };
-
-// What matching depends on, of one writer or reader, as discovery announced it.
-struct EndpointFacts {
-    std::string topic;
-    std::string type;
-    std::vector<std::string> partitions;  // empty: the default partition
-    KeyKind key_kind = KeyKind::unknown;
-    bool announced_type_information = false;
-    int32_t reliability = dds_BEST_EFFORT_RELIABILITY_QOS;
-    int32_t durability = dds_VOLATILE_DURABILITY_QOS;
-    dds_Duration_t deadline{dds_DURATION_INFINITE_SEC, dds_DURATION_INFINITE_NSEC};
-    dds_Duration_t latency_budget{0, 0};
-    int32_t liveliness = dds_AUTOMATIC_LIVELINESS_QOS;
-    dds_Duration_t lease_duration{dds_DURATION_INFINITE_SEC, dds_DURATION_INFINITE_NSEC};
-    int32_t ownership = dds_SHARED_OWNERSHIP_QOS;
-    int32_t destination_order = dds_BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS;
-    dds_PresentationQosPolicy presentation{dds_INSTANCE_PRESENTATION_QOS, 0, 0};
-    // A writer offers the first of its list; a reader accepts every one of its list. Empty: DDS's
-    // default, XCDR.
-    std::vector<dds_DataRepresentationId_t> representations;
-};
 
 // The verdict on one pair and every reason for it, in words ("partitions differ: writer ['a'],
 // reader ['b']"); no reason when it matches.

@@ -25,6 +25,26 @@ RecordCounters counters_of(const RowRecord &row) {
     return RecordCounters{};
 }
 
+// Tells the view that the row changed: it repaints the row and reads its accessible cells again.
+gboolean announce_row(GtkTreeModel *model, GtkTreePath *path, GtkTreeIter *row, gpointer) {
+    gtk_tree_model_row_changed(model, path, row);
+    return FALSE;
+}
+
+// Moves path to the row the view shows after it; false after the last one.
+bool next_shown_row(GtkTreeView *view, GtkTreeModel *model, GtkTreePath *path) {
+    if (gtk_tree_view_row_expanded(view, path)) {
+        gtk_tree_path_down(path);
+        return true;
+    }
+    GtkTreeIter row;
+    for (;;) {
+        gtk_tree_path_next(path);
+        if (gtk_tree_model_get_iter(model, &row, path)) return true;
+        if (!gtk_tree_path_up(path) || gtk_tree_path_get_depth(path) == 0) return false;
+    }
+}
+
 }  // namespace
 
 RecordCounters counters_of(const DomainParticipantInfo &participant) {
@@ -67,7 +87,7 @@ void CounterCells::changed(const DataReaderInfo &reader) { keep(&reader, counter
 
 void CounterCells::set_show_total(bool show) {
     show_total_ = show;
-    gtk_widget_queue_draw(GTK_WIDGET(view_));
+    announce_every_row();
 }
 
 void CounterCells::keep(const void *record, const RecordCounters &counters) {
@@ -79,8 +99,8 @@ void CounterCells::keep(const void *record, const RecordCounters &counters) {
     schedule_redraw();
 }
 
-// One repaint of the view shows every visible row's current counters: in fixed-height mode
-// GTK measures no row again for it.
+// One batch shows every visible row's current counters: in fixed-height mode GTK measures no
+// row again for it.
 void CounterCells::schedule_redraw() {
     if (redraw_source_ == 0) redraw_source_ = g_timeout_add(REDRAW_INTERVAL_MS, on_redraw, this);
 }
@@ -88,8 +108,26 @@ void CounterCells::schedule_redraw() {
 gboolean CounterCells::on_redraw(gpointer self) {
     auto *cells = static_cast<CounterCells *>(self);
     cells->redraw_source_ = 0;
-    gtk_widget_queue_draw(GTK_WIDGET(cells->view_));
+    cells->announce_rows_in_sight();
     return G_SOURCE_REMOVE;
+}
+
+// "row-changed" goes to the view's own model: GTK's accessible cells take a new text only when
+// their row changes, and the counters are never written to the store.
+void CounterCells::announce_rows_in_sight() {
+    GtkTreePath *first = nullptr, *last = nullptr;
+    if (!gtk_tree_view_get_visible_range(view_, &first, &last)) return;
+    GtkTreeModel *model = gtk_tree_view_get_model(view_);
+    GtkTreeIter row;
+    do {
+        if (gtk_tree_model_get_iter(model, &row, first)) announce_row(model, first, &row, nullptr);
+    } while (next_shown_row(view_, model, first) && gtk_tree_path_compare(first, last) <= 0);
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(last);
+}
+
+void CounterCells::announce_every_row() {
+    gtk_tree_model_foreach(gtk_tree_view_get_model(view_), announce_row, nullptr);
 }
 
 std::string CounterCells::text_of(GtkTreeModel *model, GtkTreeIter *row, EntityColumn column) {

@@ -2,7 +2,11 @@
 // the row's record when the view paints the row, under the monitor's lock, so statistics never
 // write the store. A cell is empty until the record's first statistics sample and while its
 // sample count is zero; a count back at zero shows the last non-zero counters the tree was told
-// of. The view is repainted for new statistics at most every REDRAW_INTERVAL_MS.
+// of. For new statistics, at most every REDRAW_INTERVAL_MS, the rows in sight are announced as
+// changed to the view's own model (the store, filter and sort models below it do no work): the
+// view repaints them, and their accessible cells, which a screen reader reads, take the text
+// drawn. A row out of sight catches up with the first batch that finds it in sight; "Show total
+// stat" announces every row.
 //
 // Everything here runs on the GTK main thread.
 #pragma once
@@ -52,7 +56,7 @@ public:
     // The record is leaving: its kept counters go.
     void forget(const void *record) { last_non_zero_.erase(record); }
 
-    // Running values instead of changes; the view is repainted at once.
+    // Running values instead of changes; every row is announced as changed at once.
     void set_show_total(bool show);
 
     // The text a counter column shows for a row of the view's model, "" for none.
@@ -68,6 +72,8 @@ private:
     void keep(const void *record, const RecordCounters &counters);
     void schedule_redraw();
     static gboolean on_redraw(gpointer self);
+    void announce_rows_in_sight();
+    void announce_every_row();
     static void draw_cell(GtkTreeViewColumn *column, GtkCellRenderer *renderer, GtkTreeModel *model,
                           GtkTreeIter *row, gpointer column_data);
 

@@ -3,7 +3,8 @@
 // reported by the last statistics sample, or one row saying that none has been received (the
 // application publishes no monitoring data). The tree is drawn from the panel's own copy of the
 // record's statistics block, taken on selection and on every statistics event for the record.
-// Under them, the charts of the record's statistics history, copied at the same moments.
+// On the "Statistics" page beside it, the charts of the record's statistics history, copied at
+// the same moments.
 // Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
 #pragma once
 

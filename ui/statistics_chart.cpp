@@ -8,7 +8,7 @@
 
 namespace {
 
-const int PLOT_HEIGHT = 88;
+const int PLOT_HEIGHT_MIN = 56;  // the plots share the rest of the page's height
 const int LATEST_WIDTH_CHARS = 16;
 const double PAD = 4;
 const double TICK_GAP = 4;           // between a tick label and the plot
@@ -142,8 +142,9 @@ StatisticsChart::StatisticsChart(GtkBox *parent, int index) {
     gtk_widget_set_halign(title_, GTK_ALIGN_START);
     GtkWidget *line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     plot_ = gtk_drawing_area_new();
-    gtk_widget_set_size_request(plot_, -1, PLOT_HEIGHT);
+    gtk_widget_set_size_request(plot_, -1, PLOT_HEIGHT_MIN);
     gtk_widget_set_hexpand(plot_, TRUE);
+    gtk_widget_set_vexpand(plot_, TRUE);
     latest_ = gtk_label_new("");
     gtk_label_set_width_chars(GTK_LABEL(latest_), LATEST_WIDTH_CHARS);
     gtk_label_set_xalign(GTK_LABEL(latest_), 0);
@@ -155,10 +156,10 @@ StatisticsChart::StatisticsChart(GtkBox *parent, int index) {
     gtk_box_pack_start(GTK_BOX(line), plot_, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(line), latest_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row_), title_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row_), line, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row_), line, TRUE, TRUE, 0);
     gtk_widget_show_all(line);
     gtk_widget_show(title_);
-    gtk_box_pack_start(parent, row_, FALSE, FALSE, 0);
+    gtk_box_pack_start(parent, row_, TRUE, TRUE, 0);
     g_object_ref(row_);  // the window may be destroyed first
     g_signal_connect(plot_, "draw", G_CALLBACK(on_draw), this);
 }

@@ -25,7 +25,9 @@ Widget *widget_of(GtkBuilder *builder, const char *id, GType type) {
 }  // namespace
 
 StatisticsCharts::StatisticsCharts(GtkBuilder *builder) {
+    page_ = widget_of<GtkWidget>(builder, "statistics_page", GTK_TYPE_WIDGET);
     box_ = widget_of<GtkWidget>(builder, "statistics_charts_box", GTK_TYPE_WIDGET);
+    none_label_ = widget_of<GtkWidget>(builder, "statistics_none_label", GTK_TYPE_WIDGET);
     GtkBox *list = widget_of<GtkBox>(builder, "statistics_charts_list", GTK_TYPE_BOX);
     for (const Range &range : RANGES) {
         GtkToggleButton *button = widget_of<GtkToggleButton>(builder, range.id, GTK_TYPE_TOGGLE_BUTTON);
@@ -52,12 +54,23 @@ void StatisticsCharts::show(const DataWriterInfo &writer) { show_history(writer.
 
 void StatisticsCharts::show(const DataReaderInfo &reader) { show_history(reader.history.get(), reader.is_alive()); }
 
-void StatisticsCharts::clear() { gtk_widget_hide(box_); }
+void StatisticsCharts::clear() {
+    gtk_widget_hide(box_);
+    gtk_widget_hide(page_);
+}
+
+// The page stays while an entity is selected, so that selecting another one keeps it open;
+// without a history it says why it has no charts.
+void StatisticsCharts::show_page(bool with_charts) {
+    gtk_widget_set_visible(box_, with_charts);
+    gtk_widget_set_visible(none_label_, !with_charts);
+    gtk_widget_show(page_);
+}
 
 template <typename History>
 void StatisticsCharts::show_history(const History *history, bool alive) {
     if (history == nullptr) {
-        clear();
+        show_page(false);
         return;
     }
     static_assert(History::SERIES_COUNT <= CHARTS_MAX, "one chart a series");
@@ -71,7 +84,7 @@ void StatisticsCharts::show_history(const History *history, bool alive) {
         charts_[index]->set({description.name, description.unit, ring.series(index), ring.newest_time_ns(),
                              ring.period_ns(), !alive});
     }
-    gtk_widget_show(box_);
+    show_page(true);
 }
 
 void StatisticsCharts::on_range_toggled(GtkToggleButton *button, gpointer panel) {

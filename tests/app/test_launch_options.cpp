@@ -96,6 +96,8 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--replay=r.db", "--at=10"}, "--at needs --replay and --snapshot"},
         {{"--snapshot=-", "--at=10"}, "--at needs --replay and --snapshot"},
         {{"--record=a.db", "--replay=r.db"}, "--record and --replay cannot be combined"},
+        {{"--fail-on=warning"}, "--fail-on needs --snapshot"},
+        {{"--snapshot=-", "--fail-on=info"}, "--fail-on needs error or warning"},
     };
     for (const InvalidCase &c : cases) {
         LaunchOptions options;

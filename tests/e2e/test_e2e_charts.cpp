@@ -1,8 +1,9 @@
 // The charts with the demo domain: the monitor and its window on the demo's processes, the
 // talker's telemetry writer selected in the entity tree once a few of its statistics samples
-// came, then 20 s of them shown on the 1-minute axis. On the screen, its first chart's plot
-// holds a line and the latest value stands beside it. The window is saved as screenshots/charts.png (default size) and, on a screen large
-// enough, charts_1600x1000.png in the build folder.
+// came, then 20 s of them shown on the 1-minute axis, on the "Statistics" page. On the screen,
+// its first chart's plot holds a line and the latest value stands beside it. The window is saved
+// as screenshots/charts.png (default size) and, on a screen large enough, charts_1600x1000.png in
+// the build folder.
 #include <glib/gstdio.h>
 
 #include <cstring>
@@ -70,13 +71,10 @@ protected:
 
     GObject *object(const char *id) { return gtk_builder_get_object(ui->builder, id); }
 
-    // Scrolls the detail pane so that the charts start at its top.
-    void scroll_to_charts() {
-        GtkWidget *charts = GTK_WIDGET(object("statistics_charts_box"));
-        GtkWidget *viewport = gtk_widget_get_ancestor(charts, GTK_TYPE_VIEWPORT);
-        int x = 0, y = 0;
-        gtk_widget_translate_coordinates(charts, gtk_bin_get_child(GTK_BIN(viewport)), 0, 0, &x, &y);
-        gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport)), y);
+    // Brings the charts' page to the front of the detail notebook, as a click on its tab would.
+    void open_statistics_page() {
+        GtkNotebook *notebook = GTK_NOTEBOOK(object("detail_notebook"));
+        gtk_notebook_set_current_page(notebook, gtk_notebook_page_num(notebook, GTK_WIDGET(object("statistics_page"))));
     }
 
     // Saves the window and returns the columns of the first chart's plot, on screen, that hold
@@ -118,7 +116,7 @@ TEST_F(ChartsTest, TheTalkersChartsAreDrawnWithTheDemoDomain) {
     })) << "the writer's row did not show";
     ASSERT_TRUE(pump_until([&] { return talker_telemetry(20, &telemetry); }));
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_1")), TRUE);
-    scroll_to_charts();
+    open_statistics_page();
     ui_test::paint_frames();
 
     std::string latest = gtk_label_get_text(GTK_LABEL(ui_test::chart_part(ui->builder, "chart_latest_", 0)));
@@ -129,8 +127,6 @@ TEST_F(ChartsTest, TheTalkersChartsAreDrawnWithTheDemoDomain) {
     gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
     if (screen.width < 1600 || screen.height < 1000) return;  // no room for the larger window
     gtk_window_resize(GTK_WINDOW(object("window")), 1600, 1000);
-    ui_test::paint_frames();
-    scroll_to_charts();
     ui_test::paint_frames();
     EXPECT_GT(save_and_count_plot_lines("charts_1600x1000.png"), 20) << "the plot region is blank";
 }

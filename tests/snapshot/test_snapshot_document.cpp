@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -174,8 +175,68 @@ TEST_F(SnapshotTest, FindingsNameEachRuleAndTheOtherEndpointAndTheSummaryListsEa
          json::array({{{"topic", "typed"},
                        {"type", "U"},
                        {"endpoints", {entity_key_text(writer_key(3, 1)), entity_key_text(reader_key(4, 1))}}}})}};
-    EXPECT_EQ(snapshot.at("findings"), expected_summary);
+    json summary = snapshot.at("findings");
+    summary.erase("matching");
+    EXPECT_EQ(summary, expected_summary);
     EXPECT_TRUE(has_findings());
+}
+
+// The topics as DDS matches them: a data representation clash and keyed against keyless are
+// errors of their pairs; a topic whose name differs from another only in case is a near miss
+// for both; a matching pair counts. The findings say so with their severity.
+TEST_F(SnapshotTest, TheTopicsGiveEveryPairsVerdictAndTheFindingsTheirSeverity) {
+    dds_PublicationBuiltinTopicData xcdr = publication("telemetry", "T");
+    dds_SubscriptionBuiltinTopicData xcdr2_only = subscription("telemetry", "T");
+    xcdr2_only.representation = dds_DataRepresentationIdSeq_create(1);
+    dds_DataRepresentationIdSeq_append(xcdr2_only.representation, dds_XCDR2_DATA_REPRESENTATION);
+    inject_writer(writer_key(1, 1), xcdr);
+    inject_reader(reader_key(2, 1), xcdr2_only);
+    dds_DataRepresentationIdSeq_delete(xcdr2_only.representation);
+    const DDS_EntityKey_t keyless_reader = endpoint_key(make_key(2), 2, 0x04);
+    inject_writer(writer_key(1, 2), publication("keyed", "K"));
+    inject_reader(keyless_reader, subscription("keyed", "K"));
+    inject_writer(writer_key(1, 3), publication("chatter", "demo::Text"));
+    inject_reader(reader_key(2, 3), subscription("Chatter", "demo::Text"));
+    inject_writer(writer_key(1, 4), publication("fine", "F"));
+    inject_reader(reader_key(2, 4), subscription("fine", "F"));
+    flush();
+
+    json snapshot;
+    SnapshotSeverities found;
+    {
+        std::string text;
+        std::lock_guard<std::mutex> lock(monitor()->lock);
+        ASSERT_TRUE(snapshot_stream(*monitor(), 7, NOON, [&](const std::string &piece) { return text += piece, true; },
+                                    nullptr, &found));
+        snapshot = json::parse(text);
+    }
+    EXPECT_EQ(snapshot.at("version"), 2);
+    std::map<std::string, json> topics;
+    for (const json &topic : snapshot.at("topics")) topics[topic.at("name")] = topic;
+    ASSERT_EQ(topics.size(), 5u);
+    const json &telemetry = topics["telemetry"];
+    EXPECT_EQ(telemetry.at("pairs"),
+              json::parse(R"([{"writer": ")" + entity_key_text(writer_key(1, 1)) + R"(", "reader": ")" +
+                          entity_key_text(reader_key(2, 1)) +
+                          R"(", "verdict": "will not match", "reasons": ["data representation: writer offers XCDR, )"
+                          R"(reader accepts XCDR2 only"]}])"));
+    EXPECT_EQ(telemetry.at("matched_pairs"), 0);
+    EXPECT_EQ(telemetry.at("unmatched").size(), 2u);
+    EXPECT_EQ(topics["keyed"].at("pairs")[0].at("reasons"),
+              json::array({"keyed against keyless: writer keyed, reader keyless"}));
+    EXPECT_EQ(topics["fine"].at("matched_pairs"), 1);
+    EXPECT_EQ(topics["fine"].at("unmatched"), json::array());
+    EXPECT_EQ(topics["chatter"].at("near_misses"),
+              json::array({"no reader of 'chatter'; did you mean 'Chatter' (1 reader)?"}));
+    EXPECT_EQ(topics["Chatter"].at("near_misses"),
+              json::array({"no writer of 'Chatter'; did you mean 'chatter' (1 writer)?"}));
+
+    std::vector<std::string> severities;
+    for (const json &finding : snapshot.at("findings").at("matching")) severities.push_back(finding.at("severity"));
+    EXPECT_EQ(severities, (std::vector<std::string>{"error", "error", "warning", "warning", "warning", "warning",
+                                                    "warning", "warning"}));
+    EXPECT_TRUE(found.errors);
+    EXPECT_TRUE(found.warnings);
 }
 
 TEST_F(SnapshotTest, BytesThatAreNotUtf8AreReplacedInTheText) {

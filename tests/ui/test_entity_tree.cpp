@@ -1007,6 +1007,62 @@ TEST_F(EntityTreeFlow, CounterCellsShowTheLastOfABurstOfStatistics) {
     EXPECT_EQ(view.cell(writer, COL_SSIZE), "32000");
 }
 
+// The text a screen reader reads in a cell of the view's accessible table: the row whose Topic
+// cell reads topic, the column titled title; "<no cell>" when there is none.
+std::string accessible_cell_text(GtkTreeView *view, const std::string &topic, const std::string &title) {
+    AtkTable *table = ATK_TABLE(gtk_widget_get_accessible(GTK_WIDGET(view)));
+    auto text_at = [&](int row, int column) {
+        AtkObject *cell = atk_table_ref_at(table, row, column);
+        if (cell == nullptr) return std::string("<no cell>");
+        gchar *text = ATK_IS_TEXT(cell) ? atk_text_get_text(ATK_TEXT(cell), 0, -1) : nullptr;
+        std::string result = text != nullptr ? text : "<no text>";
+        g_free(text);
+        g_object_unref(cell);
+        return result;
+    };
+    int topic_column = -1, wanted_column = -1;
+    for (int column = 0; column < atk_table_get_n_columns(table); ++column) {
+        const gchar *description = atk_table_get_column_description(table, column);
+        if (description == nullptr) continue;
+        if (description == std::string("Topic")) topic_column = column;
+        if (description == title) wanted_column = column;
+    }
+    if (topic_column < 0 || wanted_column < 0) return "<no cell>";
+    for (int row = 0; row < atk_table_get_n_rows(table); ++row)
+        if (text_at(row, topic_column) == topic) return text_at(row, wanted_column);
+    return "<no cell>";
+}
+
+// A screen reader reads a counter cell through the view's accessible table: its text follows
+// the drawn value from one statistics sample to the next, and the "Show total stat" switch.
+TEST_F(EntityTreeFlow, ACounterCellsAccessibleTextFollowsTheDrawnValue) {
+    DDS_EntityKey_t key = participant_key(1, 1), writer = endpoint_key(key, 1, WRITER_KIND);
+    inject_participant(key, "name=talker;");
+    inject_writer(writer, publication("chat", "demo::Chat"));
+    settle();
+    DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
+    stat.sent_sample_count = {10, 10};
+    stat.sent_sample_bytes = {640, 640};
+    inject_writer_statistics(writer, stat);
+    settle();
+    paint_frames();
+    GtkTreeView *tree_view = view.tree_view();
+    ASSERT_EQ(accessible_cell_text(tree_view, "chat", "scount"), "10");
+
+    stat.sent_sample_count = {25, 15};
+    stat.sent_sample_bytes = {1600, 960};
+    inject_writer_statistics(writer, stat);
+    settle();
+    for (int batch = 0; batch < 3; ++batch) paint_frames();  // past the view's next batch of repaints
+    ASSERT_EQ(view.cell(writer, COL_SCOUNT), "15");
+    EXPECT_EQ(accessible_cell_text(tree_view, "chat", "scount"), "15");
+    EXPECT_EQ(accessible_cell_text(tree_view, "chat", "ssize"), "960");
+
+    view.toggle("cb_show_total", true);
+    EXPECT_EQ(accessible_cell_text(tree_view, "chat", "scount"), "25");
+    EXPECT_EQ(accessible_cell_text(tree_view, "chat", "ssize"), "1600");
+}
+
 TEST_F(EntityTreeFlow, InvalidUtf8FromTheNetworkShowsWithoutWarnings) {
     GtkWarnings warnings;
     DDS_EntityKey_t key = participant_key(1, 1), writer = endpoint_key(key, 1, WRITER_KIND);

@@ -1,9 +1,11 @@
-// The charts under the detail panel on the real window layout: one chart a series once the
-// entity has statistics, the latest value beside each, gaps left blank, the time-axis switch,
-// a disposed entity's charts kept and marked as ended, and no drawing while they are off screen.
+// The charts on their own page of the real window layout, beside "Details": all in sight at the
+// window's default size, one chart a series once the entity has statistics, the latest value
+// beside each, gaps left blank, the time-axis switch, a disposed entity's charts kept and marked
+// as ended, and no drawing while they are off screen.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "detail_info.h"
 #include "window_fixture.h"
@@ -44,6 +46,25 @@ int plot_columns_with_a_line(GtkWidget *plot, double from, double to) {
     return columns;
 }
 
+// The page of the notebook whose tab reads label, or null.
+GtkWidget *page_labelled(GtkNotebook *notebook, const std::string &label) {
+    for (int index = 0; index < gtk_notebook_get_n_pages(notebook); ++index) {
+        GtkWidget *page = gtk_notebook_get_nth_page(notebook, index);
+        const char *text = gtk_notebook_get_tab_label_text(notebook, page);
+        if (text != nullptr && label == text) return page;
+    }
+    return nullptr;
+}
+
+// Counts the "draw" signals of a widget while it lives.
+void count_draws(GtkWidget *widget, int *draws) {
+    g_signal_connect_swapped(widget, "draw", G_CALLBACK(+[](int *count) {
+                                 ++*count;
+                                 return FALSE;
+                             }),
+                             draws);
+}
+
 class StatisticsChartsTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -69,6 +90,28 @@ protected:
         return gtk_widget_get_visible(gtk_widget_get_parent(gtk_widget_get_parent(chart_part("chart_plot_", index))));
     }
     bool panel_shown() { return gtk_widget_get_visible(GTK_WIDGET(object("statistics_charts_box"))); }
+    GtkNotebook *notebook() {
+        return GTK_NOTEBOOK(gtk_widget_get_ancestor(GTK_WIDGET(object("detail_info_box")), GTK_TYPE_NOTEBOOK));
+    }
+    // Brings the "Statistics" page to the front, as a click on its tab would; false without one.
+    bool open_statistics_page() {
+        GtkWidget *page = page_labelled(notebook(), "Statistics");
+        if (page == nullptr) return false;
+        gtk_notebook_set_current_page(notebook(), gtk_notebook_page_num(notebook(), page));
+        return true;
+    }
+    // Every chart drawn when the writer's next sample comes, by index.
+    std::vector<int> draws_at_next_sample(int second) {
+        paint_frames();
+        std::vector<int> draws(4, 0);
+        for (int index = 0; index < 4; ++index) count_draws(chart_part("chart_plot_", index), &draws[index]);
+        feed_writer(&writer, second, second + 1);
+        panel->update_stat(&writer);
+        paint_frames();
+        for (int index = 0; index < 4; ++index)
+            g_signal_handlers_disconnect_by_data(chart_part("chart_plot_", index), &draws[index]);
+        return draws;
+    }
 
     GtkWarnings warnings;
     DetailInfo *panel = nullptr;
@@ -108,10 +151,42 @@ TEST_F(StatisticsChartsTest, OneChartASeriesOnceStatisticsCameWithTheLatestValue
     EXPECT_FALSE(panel_shown());
 }
 
+// A page of their own beside "Details": at the window's default size every chart of a writer is
+// in sight there, without scrolling, and drawn at each sample; behind "Details" none is drawn.
+TEST_F(StatisticsChartsTest, TheChartsHaveAPageOfTheirOwnAllInSightAtTheDefaultSize) {
+    feed_writer(&writer, 0, 30);
+    panel->set_target(&writer);
+    GtkWidget *details = GTK_WIDGET(object("detail_info_box"));
+    ASSERT_EQ(gtk_notebook_get_current_page(notebook()), gtk_notebook_page_num(notebook(), details));
+    EXPECT_FALSE(gtk_widget_is_ancestor(GTK_WIDGET(object("statistics_charts_box")), details));
+    EXPECT_EQ(draws_at_next_sample(30), std::vector<int>(4, 0)) << "charts behind the Details page";
+
+    ASSERT_TRUE(open_statistics_page()) << "no Statistics page";
+    paint_frames();
+    GtkWidget *page = gtk_notebook_get_nth_page(notebook(), gtk_notebook_get_current_page(notebook()));
+    int page_height = gtk_widget_get_allocated_height(page);
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        GtkWidget *plot = chart_part("chart_plot_", index);
+        int x = 0, bottom = 0;
+        gtk_widget_translate_coordinates(plot, page, 0, gtk_widget_get_allocated_height(plot), &x, &bottom);
+        EXPECT_LE(bottom, page_height) << "the chart ends below the page";
+        EXPECT_GE(gtk_widget_get_allocated_height(plot), 56);
+    }
+    for (int draws : draws_at_next_sample(31)) EXPECT_GT(draws, 0);
+
+    // Another entity, without statistics: the page stays and says why it has no charts.
+    panel->set_target(&participant);
+    EXPECT_EQ(gtk_notebook_get_nth_page(notebook(), gtk_notebook_get_current_page(notebook())), page);
+    EXPECT_FALSE(panel_shown());
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(object("statistics_none_label"))));
+}
+
 TEST_F(StatisticsChartsTest, GapsStayBlankAndTheSwitchSetsTheTimeAxis) {
     feed_writer(&writer, 0, 60);     // a minute of samples,
     feed_writer(&writer, 240, 301);  // three minutes without, then another minute
     panel->set_target(&writer);
+    ASSERT_TRUE(open_statistics_page());
     run_until_idle();
     GtkWidget *plot = chart_part("chart_plot_", 0);
 
@@ -131,6 +206,7 @@ TEST_F(StatisticsChartsTest, GapsStayBlankAndTheSwitchSetsTheTimeAxis) {
 TEST_F(StatisticsChartsTest, AnApplicationPublishingEveryFiveSecondsHasALineNotDots) {
     feed_writer(&writer, 0, 121, 5);
     panel->set_target(&writer);
+    ASSERT_TRUE(open_statistics_page());
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("chart_range_1")), TRUE);
     run_until_idle();
     GtkWidget *plot = chart_part("chart_plot_", 0);
@@ -141,6 +217,7 @@ TEST_F(StatisticsChartsTest, AnApplicationPublishingEveryFiveSecondsHasALineNotD
 TEST_F(StatisticsChartsTest, ADisposedEntitysChartsAreKeptAndMarkedAsEnded) {
     feed_writer(&writer, 0, 20);
     panel->set_target(&writer);
+    ASSERT_TRUE(open_statistics_page());
     writer.set_alive(false);
     panel->update_stat(&writer);
     run_until_idle();
@@ -161,29 +238,21 @@ TEST_F(StatisticsChartsTest, ThePanelIsDeletedSafelyAfterItsWindowClosed) {
     panel = nullptr;
 }
 
-// At the window's default size the detail pane shows the last chart only once scrolled down.
+// A window too low for every chart: the page shows the last one only once scrolled down.
 TEST_F(StatisticsChartsTest, ChartsScrolledOutOfViewAreNotDrawn) {
     feed_writer(&writer, 0, 10);
     panel->set_target(&writer);
+    ASSERT_TRUE(open_statistics_page());
+    GtkWidget *top_and_bottom = gtk_widget_get_parent(gtk_widget_get_ancestor(GTK_WIDGET(notebook()), GTK_TYPE_PANED));
+    gtk_paned_set_position(GTK_PANED(top_and_bottom), 250);
     paint_frames();
-    GtkWidget *plot = chart_part("chart_plot_", 3);
-    int draws = 0;
-    g_signal_connect_swapped(plot, "draw", G_CALLBACK(+[](int *count) { ++*count; return FALSE; }), &draws);
     GtkWidget *viewport = gtk_widget_get_ancestor(GTK_WIDGET(object("statistics_charts_box")), GTK_TYPE_VIEWPORT);
     GtkAdjustment *scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport));
-    auto next_sample_draws = [&](int second) {
-        paint_frames();
-        draws = 0;
-        feed_writer(&writer, second, second + 1);
-        panel->update_stat(&writer);
-        paint_frames();
-        return draws;
-    };
 
     gtk_adjustment_set_value(scroll, 0);
-    EXPECT_EQ(next_sample_draws(10), 0);
+    EXPECT_EQ(draws_at_next_sample(10)[3], 0);
     gtk_adjustment_set_value(scroll, gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll));
-    EXPECT_GT(next_sample_draws(11), 0);
+    EXPECT_GT(draws_at_next_sample(11)[3], 0);
 }
 
 }  // namespace

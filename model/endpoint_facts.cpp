@@ -1,0 +1,56 @@
+#include "endpoint_facts.h"
+
+#include <cstring>
+
+namespace {
+
+// The entity kind in the key's last byte: its low six bits say keyed or keyless (the two high
+// bits mark built-in and vendor entities).
+KeyKind key_kind_of(const DDS_EntityKey_t &key) {
+    switch (key.value[15] & 0x3f) {
+    case 0x02:  // writer with key
+    case 0x07:  // reader with key
+        return KeyKind::keyed;
+    case 0x03:  // writer without key
+    case 0x04:  // reader without key
+        return KeyKind::keyless;
+    default: return KeyKind::unknown;
+    }
+}
+
+std::vector<dds_DataRepresentationId_t> representations_of(const dds_DataRepresentationIdSeq *sequence) {
+    std::vector<dds_DataRepresentationId_t> ids;
+    for (uint32_t i = 0; i < dds_DataRepresentationIdSeq_length(sequence); ++i)
+        ids.push_back(dds_DataRepresentationIdSeq_get(sequence, i));
+    return ids;
+}
+
+// What writers and readers announce alike.
+template <typename Sample>
+EndpointFacts common_facts(const Sample &sample, const DDS_EntityKey_t &key) {
+    EndpointFacts facts;
+    facts.topic.assign(sample.topic_name, strnlen(sample.topic_name, sizeof sample.topic_name));
+    facts.type.assign(sample.type_name, strnlen(sample.type_name, sizeof sample.type_name));
+    facts.key_kind = key_kind_of(key);
+    facts.reliability = sample.reliability.kind;
+    facts.durability = sample.durability.kind;
+    facts.deadline = sample.deadline.period;
+    facts.latency_budget = sample.latency_budget.duration;
+    facts.liveliness = sample.liveliness.kind;
+    facts.lease_duration = sample.liveliness.lease_duration;
+    facts.ownership = sample.ownership.kind;
+    facts.destination_order = sample.destination_order.kind;
+    facts.presentation = sample.presentation;
+    facts.representations = representations_of(sample.representation);
+    return facts;
+}
+
+}  // namespace
+
+EndpointFacts endpoint_facts(const dds_PublicationBuiltinTopicData &sample, const DDS_EntityKey_t &key) {
+    return common_facts(sample, key);
+}
+
+EndpointFacts endpoint_facts(const dds_SubscriptionBuiltinTopicData &sample, const DDS_EntityKey_t &key) {
+    return common_facts(sample, key);
+}
