@@ -147,7 +147,8 @@ static int apply_option(const char *option, struct settings *settings) {
         return 1;
     }
     if (OPTION("--lease") && parse_duration(value, &duration)) {
-        dds_liveliness_kind_t kind = DDS_LIVELINESS_AUTOMATIC;  /* DDS's default, kept when no --liveliness came first */
+        /* DDS's default kind, kept when no --liveliness came first */
+        dds_liveliness_kind_t kind = DDS_LIVELINESS_AUTOMATIC;
         dds_duration_t lease;
         dds_qget_liveliness(qos, &kind, &lease);
         dds_qset_liveliness(qos, kind, duration);

@@ -5,6 +5,7 @@
 // domain must give the same verdict for that writer/reader pair.
 #include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <set>
 #include <sstream>
@@ -60,13 +61,18 @@ PeerView read_peer(const std::string &path) {
 
 // DDS's verdict on a row from what both peers printed; empty while it has not settled.
 std::string dds_verdict(const PeerView &writer, const PeerView &reader) {
-    if (!writer.incompatible.empty() || !reader.incompatible.empty()) {
-        if (!writer.incompatible.empty() && !reader.incompatible.empty() && writer.incompatible != reader.incompatible)
-            return "incompatible writer " + writer.incompatible + ", reader " + reader.incompatible;
-        return "incompatible " + (writer.incompatible.empty() ? reader.incompatible : writer.incompatible);
-    }
+    const std::string &w = writer.incompatible, &r = reader.incompatible;
+    if (!w.empty() && !r.empty() && w != r) return "incompatible writer " + w + ", reader " + r;
+    if (!w.empty() || !r.empty()) return "incompatible " + (w.empty() ? r : w);
     if (writer.matched == 1 && reader.matched == 1) return "matched";
     return "";
+}
+
+// One line of a table of differences: the row's name and its two sides, in columns.
+std::string table_line(const std::string &row, const std::string &expected, const std::string &seen) {
+    std::ostringstream line;
+    line << "  " << std::left << std::setw(48) << row << std::setw(36) << expected << seen << "\n";
+    return line.str();
 }
 
 // A reason list as one line.
@@ -129,8 +135,8 @@ protected:
         std::string dds_differences;
         for (const Row &row : rows)
             if (dds[row.name] != row.dds)
-                dds_differences += "  " + row.name + ": table " + row.dds + ", DDS " + dds[row.name] + "\n";
-        EXPECT_EQ(dds_differences, "") << "DDS did not do what the table says:\n" << dds_differences;
+                dds_differences += table_line(row.name, "table: " + row.dds, "DDS: " + dds[row.name]);
+        if (!dds_differences.empty()) ADD_FAILURE() << "DDS did not do what the table says:\n" << dds_differences;
 
         SnapshotRun run = run_snapshot(VODAZADA_MONITOR_EXE, snapshot_monitor_file(), "--settle=3 --timeout=30");
         ASSERT_LE(run.exit_status, 1) << run.standard_error;
@@ -144,9 +150,10 @@ protected:
         for (const Row &row : rows) {
             std::string difference = row.reader_topic.empty() ? pair_difference(row, dds[row.name], topics)
                                                               : near_miss_difference(row, topics);
-            if (!difference.empty()) monitor_differences += "  " + row.name + ": " + difference + "\n";
+            if (!difference.empty()) monitor_differences += table_line(row.name, "DDS: " + dds[row.name], difference);
         }
-        EXPECT_EQ(monitor_differences, "") << "the monitor's verdicts differ from DDS's:\n" << monitor_differences;
+        if (!monitor_differences.empty())
+            ADD_FAILURE() << "the monitor's verdicts differ from DDS's:\n" << monitor_differences;
     }
 
 private:
@@ -154,15 +161,15 @@ private:
     static std::string pair_difference(const Row &row, const std::string &dds,
                                        const std::map<std::string, json> &topics) {
         auto found = topics.find(row.name);
-        if (found == topics.end()) return "DDS " + dds + ", monitor: no such topic";
+        if (found == topics.end()) return "monitor: no such topic";
         const json &topic = found->second;
         if (topic.at("writers").size() != 1 || topic.at("readers").size() != 1 || topic.at("pairs").size() != 1)
-            return "DDS " + dds + ", monitor: not one writer, one reader and one pair: " + topic.dump();
+            return "monitor: not one writer, one reader and one pair: " + topic.dump();
         const json &pair = topic.at("pairs").at(0);
         const std::string verdict = pair.at("verdict");
         const std::string expected = dds == "matched" ? "matches" : "will not match";
         if (verdict == expected || (row.may_be_undecided && verdict == "undecided")) return "";
-        return "DDS " + dds + ", monitor " + verdict + " (" + joined(pair.at("reasons")) + ")";
+        return "monitor: " + verdict + " (" + joined(pair.at("reasons")) + ")";
     }
 
     // "" when the monitor pairs nothing across the two topic names and calls one a near miss of
