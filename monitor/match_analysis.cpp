@@ -84,59 +84,49 @@ bool in_default_partition(const std::vector<std::string> &partitions) {
     return false;
 }
 
-// Appends the reason when the writer offers less than the reader requests.
-class Reasons {
-public:
-    void fail(std::string reason) { failed_.push_back(std::move(reason)); }
-    void offered_kind(const char *policy, bool fails, const char *offered, const char *requested) {
-        if (fails)
-            fail(std::string(policy) + ": writer offers " + offered + ", reader requests " + requested);
-    }
-    void offered_period(const char *policy, const dds_Duration_t &offered, const dds_Duration_t &requested) {
-        if (nanoseconds(offered) > nanoseconds(requested))
-            fail(std::string(policy) + ": writer offers " + duration_text(offered) + ", reader requests " +
-                 duration_text(requested));
-    }
-    std::vector<std::string> &failed() { return failed_; }
-
-private:
-    std::vector<std::string> failed_;
-};
-
-void compare_policies(const EndpointFacts &w, const EndpointFacts &r, Reasons &reasons) {
-    reasons.offered_kind("reliability", w.reliability < r.reliability, reliability_kind_name(w.reliability),
-                         reliability_kind_name(r.reliability));
-    reasons.offered_kind("durability", w.durability < r.durability, durability_kind_name(w.durability),
-                         durability_kind_name(r.durability));
-    reasons.offered_period("deadline", w.deadline, r.deadline);
-    reasons.offered_period("latency budget", w.latency_budget, r.latency_budget);
-    reasons.offered_kind("liveliness", w.liveliness < r.liveliness, liveliness_kind_name(w.liveliness),
-                         liveliness_kind_name(r.liveliness));
-    reasons.offered_period("liveliness lease duration", w.lease_duration, r.lease_duration);
-    reasons.offered_kind("ownership", w.ownership != r.ownership, ownership_kind_name(w.ownership),
-                         ownership_kind_name(r.ownership));
-    reasons.offered_kind("destination order", w.destination_order < r.destination_order,
-                         destination_order_kind_name(w.destination_order),
-                         destination_order_kind_name(r.destination_order));
-    reasons.offered_kind("presentation access scope", w.presentation.access_scope < r.presentation.access_scope,
-                         access_scope_name(w.presentation.access_scope),
-                         access_scope_name(r.presentation.access_scope));
-    reasons.offered_kind("presentation coherent access", r.presentation.coherent_access && !w.presentation.coherent_access,
-                         "none", "coherent access");
-    reasons.offered_kind("presentation ordered access", r.presentation.ordered_access && !w.presentation.ordered_access,
-                         "none", "ordered access");
+bool offers_longer(const dds_Duration_t &offered, const dds_Duration_t &requested) {
+    return nanoseconds(offered) > nanoseconds(requested);
 }
 
-void compare_representations(const EndpointFacts &w, const EndpointFacts &r, Reasons &reasons) {
-    const dds_DataRepresentationId_t offered =
-        w.representations.empty() ? dds_XCDR_DATA_REPRESENTATION : w.representations.front();
-    std::vector<dds_DataRepresentationId_t> accepted = r.representations;
-    if (accepted.empty()) accepted.push_back(dds_XCDR_DATA_REPRESENTATION);
-    if (std::find(accepted.begin(), accepted.end(), offered) != accepted.end()) return;
+const std::vector<dds_DataRepresentationId_t> &accepted_representations(const EndpointFacts &reader) {
+    static const std::vector<dds_DataRepresentationId_t> XCDR_ONLY{dds_XCDR_DATA_REPRESENTATION};
+    return reader.representations.empty() ? XCDR_ONLY : reader.representations;
+}
+
+dds_DataRepresentationId_t offered_representation(const EndpointFacts &writer) {
+    return writer.representations.empty() ? dds_XCDR_DATA_REPRESENTATION : writer.representations.front();
+}
+
+// The requested-versus-offered checks, as MatchCheck bits.
+uint32_t failed_policies(const EndpointFacts &w, const EndpointFacts &r) {
+    uint32_t failed = 0;
+    if (w.reliability < r.reliability) failed |= CHECK_RELIABILITY;
+    if (w.durability < r.durability) failed |= CHECK_DURABILITY;
+    if (offers_longer(w.deadline, r.deadline)) failed |= CHECK_DEADLINE;
+    if (offers_longer(w.latency_budget, r.latency_budget)) failed |= CHECK_LATENCY_BUDGET;
+    if (w.liveliness < r.liveliness) failed |= CHECK_LIVELINESS_KIND;
+    if (offers_longer(w.lease_duration, r.lease_duration)) failed |= CHECK_LEASE_DURATION;
+    if (w.ownership != r.ownership) failed |= CHECK_OWNERSHIP;
+    if (w.destination_order < r.destination_order) failed |= CHECK_DESTINATION_ORDER;
+    if (w.presentation.access_scope < r.presentation.access_scope) failed |= CHECK_ACCESS_SCOPE;
+    if (r.presentation.coherent_access && !w.presentation.coherent_access) failed |= CHECK_COHERENT_ACCESS;
+    if (r.presentation.ordered_access && !w.presentation.ordered_access) failed |= CHECK_ORDERED_ACCESS;
+    const std::vector<dds_DataRepresentationId_t> &accepted = accepted_representations(r);
+    if (std::find(accepted.begin(), accepted.end(), offered_representation(w)) == accepted.end())
+        failed |= CHECK_REPRESENTATION;
+    return failed;
+}
+
+std::string offered_against(const char *policy, const std::string &offered, const std::string &requested) {
+    return std::string(policy) + ": writer offers " + offered + ", reader requests " + requested;
+}
+
+std::string representation_reason(const EndpointFacts &w, const EndpointFacts &r) {
+    const std::vector<dds_DataRepresentationId_t> &accepted = accepted_representations(r);
     std::string list;
     for (dds_DataRepresentationId_t id : accepted) list += (list.empty() ? "" : ", ") + representation_name(id);
-    reasons.fail("data representation: writer offers " + representation_name(offered) + ", reader accepts " + list +
-                 (accepted.size() == 1 ? " only" : ""));
+    return "data representation: writer offers " + representation_name(offered_representation(w)) +
+           ", reader accepts " + list + (accepted.size() == 1 ? " only" : "");
 }
 
 const char *key_kind_name(KeyKind kind) { return kind == KeyKind::keyed ? "keyed" : "keyless"; }
@@ -153,32 +143,72 @@ bool partitions_intersect(const std::vector<std::string> &a, const std::vector<s
 }
 
 PairAnalysis analyse_pair(const EndpointFacts &writer, const EndpointFacts &reader) {
-    Reasons reasons;
-    if (!partitions_intersect(writer.partitions, reader.partitions))
-        reasons.fail("partitions differ: writer " + partitions_text(writer.partitions) + ", reader " +
-                     partitions_text(reader.partitions));
-    compare_policies(writer, reader, reasons);
-    compare_representations(writer, reader, reasons);
+    PairAnalysis analysis;
+    if (!partitions_intersect(writer.partitions, reader.partitions)) analysis.failed |= CHECK_PARTITIONS;
+    analysis.failed |= failed_policies(writer, reader);
     if (writer.key_kind != KeyKind::unknown && reader.key_kind != KeyKind::unknown &&
         writer.key_kind != reader.key_kind)
-        reasons.fail(std::string("keyed against keyless: writer ") + key_kind_name(writer.key_kind) + ", reader " +
-                     key_kind_name(reader.key_kind));
-    bool types_differ = writer.type != reader.type;
-    bool assignability_decides = types_differ && writer.announced_type_information && reader.announced_type_information;
-    if (types_differ && !assignability_decides)
-        reasons.fail("type names differ: writer '" + writer.type + "', reader '" + reader.type +
-                     "', and not both announced type information");
-    PairAnalysis analysis;
-    analysis.reasons = std::move(reasons.failed());
-    if (!analysis.reasons.empty()) {
+        analysis.failed |= CHECK_KEY_KIND;
+    if (writer.type != reader.type)
+        analysis.failed |= writer.announced_type_information && reader.announced_type_information
+                               ? CHECK_TYPE_ASSIGNABILITY
+                               : CHECK_TYPE_NAMES;
+    if ((analysis.failed & ~CHECK_TYPE_ASSIGNABILITY) != 0) {
         analysis.verdict = MatchVerdict::will_not_match;
-    } else if (assignability_decides) {
+        analysis.failed &= ~CHECK_TYPE_ASSIGNABILITY;  // refused whatever the types
+    } else if (analysis.failed != 0) {
         analysis.verdict = MatchVerdict::undecided;
-        analysis.reasons.push_back("type names differ: writer '" + writer.type + "', reader '" + reader.type +
-                                   "'; both announced type information, so whether the types are assignable "
-                                   "decides, which discovery alone cannot tell");
     }
     return analysis;
+}
+
+std::vector<std::string> match_reasons(const EndpointFacts &w, const EndpointFacts &r, const PairAnalysis &analysis) {
+    const uint32_t failed = analysis.failed;
+    std::vector<std::string> reasons;
+    if (failed & CHECK_PARTITIONS)
+        reasons.push_back("partitions differ: writer " + partitions_text(w.partitions) + ", reader " +
+                          partitions_text(r.partitions));
+    if (failed & CHECK_RELIABILITY)
+        reasons.push_back(offered_against("reliability", reliability_kind_name(w.reliability),
+                                          reliability_kind_name(r.reliability)));
+    if (failed & CHECK_DURABILITY)
+        reasons.push_back(offered_against("durability", durability_kind_name(w.durability),
+                                          durability_kind_name(r.durability)));
+    if (failed & CHECK_DEADLINE)
+        reasons.push_back(offered_against("deadline", duration_text(w.deadline), duration_text(r.deadline)));
+    if (failed & CHECK_LATENCY_BUDGET)
+        reasons.push_back(offered_against("latency budget", duration_text(w.latency_budget),
+                                          duration_text(r.latency_budget)));
+    if (failed & CHECK_LIVELINESS_KIND)
+        reasons.push_back(offered_against("liveliness", liveliness_kind_name(w.liveliness),
+                                          liveliness_kind_name(r.liveliness)));
+    if (failed & CHECK_LEASE_DURATION)
+        reasons.push_back(offered_against("liveliness lease duration", duration_text(w.lease_duration),
+                                          duration_text(r.lease_duration)));
+    if (failed & CHECK_OWNERSHIP)
+        reasons.push_back(offered_against("ownership", ownership_kind_name(w.ownership), ownership_kind_name(r.ownership)));
+    if (failed & CHECK_DESTINATION_ORDER)
+        reasons.push_back(offered_against("destination order", destination_order_kind_name(w.destination_order),
+                                          destination_order_kind_name(r.destination_order)));
+    if (failed & CHECK_ACCESS_SCOPE)
+        reasons.push_back(offered_against("presentation access scope", access_scope_name(w.presentation.access_scope),
+                                          access_scope_name(r.presentation.access_scope)));
+    if (failed & CHECK_COHERENT_ACCESS)
+        reasons.push_back(offered_against("presentation coherent access", "none", "coherent access"));
+    if (failed & CHECK_ORDERED_ACCESS)
+        reasons.push_back(offered_against("presentation ordered access", "none", "ordered access"));
+    if (failed & CHECK_REPRESENTATION) reasons.push_back(representation_reason(w, r));
+    if (failed & CHECK_KEY_KIND)
+        reasons.push_back(std::string("keyed against keyless: writer ") + key_kind_name(w.key_kind) + ", reader " +
+                          key_kind_name(r.key_kind));
+    if (failed & CHECK_TYPE_NAMES)
+        reasons.push_back("type names differ: writer '" + w.type + "', reader '" + r.type +
+                          "', and not both announced type information");
+    if (failed & CHECK_TYPE_ASSIGNABILITY)
+        reasons.push_back("type names differ: writer '" + w.type + "', reader '" + r.type +
+                          "'; both announced type information, so whether the types are assignable decides, "
+                          "which discovery alone cannot tell");
+    return reasons;
 }
 
 int name_distance(const std::string &a, const std::string &b, int limit) {

@@ -6,6 +6,7 @@
 // assignability decides), the verdict is undecided, with its reason. No threads, no DDS calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,39 @@
 
 enum class MatchVerdict { matches, will_not_match, undecided };
 
-// The verdict on one pair and every reason for it, in words ("partitions differ: writer ['a'],
-// reader ['b']"); no reason when it matches.
+// What DDS checks of a pair, as bits of PairAnalysis::failed.
+enum MatchCheck : uint32_t {
+    CHECK_PARTITIONS = 1u << 0,
+    CHECK_RELIABILITY = 1u << 1,
+    CHECK_DURABILITY = 1u << 2,
+    CHECK_DEADLINE = 1u << 3,
+    CHECK_LATENCY_BUDGET = 1u << 4,
+    CHECK_LIVELINESS_KIND = 1u << 5,
+    CHECK_LEASE_DURATION = 1u << 6,
+    CHECK_OWNERSHIP = 1u << 7,
+    CHECK_DESTINATION_ORDER = 1u << 8,
+    CHECK_ACCESS_SCOPE = 1u << 9,
+    CHECK_COHERENT_ACCESS = 1u << 10,
+    CHECK_ORDERED_ACCESS = 1u << 11,
+    CHECK_REPRESENTATION = 1u << 12,
+    CHECK_KEY_KIND = 1u << 13,
+    CHECK_TYPE_NAMES = 1u << 14,
+    CHECK_TYPE_ASSIGNABILITY = 1u << 15,  // undecided: both announced type information
+};
+
+// The verdict on one pair and the checks that decided it, kept compact: a topic's pairs are many,
+// their reasons in words are made only when shown (match_reasons).
 struct PairAnalysis {
     MatchVerdict verdict = MatchVerdict::matches;
-    std::vector<std::string> reasons;
+    uint32_t failed = 0;  // MatchCheck bits
 };
 
 PairAnalysis analyse_pair(const EndpointFacts &writer, const EndpointFacts &reader);
+
+// Every reason of the analysis in words ("partitions differ: writer ['a'], reader ['b']"); none
+// when the pair matches.
+std::vector<std::string> match_reasons(const EndpointFacts &writer, const EndpointFacts &reader,
+                                       const PairAnalysis &analysis);
 
 // Whether two partition lists share a partition, with DDS's rules: an empty list is the default
 // partition ""; a name with '*' or '?' is a pattern that matches plain names, never another

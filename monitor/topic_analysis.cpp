@@ -12,10 +12,7 @@ bool key_order(const Endpoint *a, const Endpoint *b) {
     return memcmp(a->get_entity_key()->value, b->get_entity_key()->value, sizeof a->get_entity_key()->value) < 0;
 }
 
-template <typename Endpoint>
-std::string key_of(const Endpoint *endpoint) {
-    return entity_key_text(*endpoint->get_entity_key());
-}
+std::string key_of(const EntityInfo *endpoint) { return entity_key_text(*endpoint->get_entity_key()); }
 
 std::string joined(const std::vector<std::string> &texts) {
     std::string text;
@@ -40,6 +37,9 @@ bool equal_ignoring_case(const std::string &a, const std::string &b) {
            });
 }
 
+const std::vector<const DataWriterInfo *> &writers_of(const TopicEndpoints &topic) { return topic.writers; }
+const std::vector<const DataReaderInfo *> &readers_of(const TopicEndpoints &topic) { return topic.readers; }
+
 // For a topic with endpoints of one side only: the topics of a near-miss name (equal ignoring
 // case, or within two edits with a type name in common) that have the other side.
 template <typename Present, typename Missing>
@@ -49,56 +49,39 @@ void find_near_misses(const TopicMap &topics, TopicMap::const_iterator topic,
                       TopicAnalysis &analysis) {
     std::set<std::string> types;
     for (const Present *endpoint : present) types.insert(endpoint->discovered.type);
-    std::vector<std::string> keys;
-    for (const Present *endpoint : present) keys.push_back(key_of(endpoint));
     for (auto other = topics.begin(); other != topics.end(); ++other) {
         const auto &counterparts = missing_of(other->second);
         if (other == topic || counterparts.empty() || !near_miss(topic->first, other->first)) continue;
         if (!equal_ignoring_case(topic->first, other->first) && !has_type(counterparts, types)) continue;
-        std::string message = std::string("no ") + missing_side + " of '" + topic->first + "'; did you mean '" +
-                              other->first + "' (" + counted(counterparts.size(), missing_side) + ")?";
-        analysis.near_misses.push_back(message);
-        analysis.findings.push_back({Severity::warning, message, keys});
+        analysis.findings.push_back({Severity::warning, FindingKind::near_miss, analysis.near_misses.size()});
+        analysis.near_misses.push_back(std::string("no ") + missing_side + " of '" + topic->first +
+                                       "'; did you mean '" + other->first + "' (" +
+                                       counted(counterparts.size(), missing_side) + ")?");
     }
 }
 
-const std::vector<const DataWriterInfo *> &writers_of(const TopicEndpoints &topic) { return topic.writers; }
-const std::vector<const DataReaderInfo *> &readers_of(const TopicEndpoints &topic) { return topic.readers; }
-
 template <typename Endpoint>
-void warn_unmatched(const std::vector<const Endpoint *> &endpoints, const std::vector<bool> &matched,
-                    size_t counterparts, const char *side, const char *other_side, const std::string &topic,
-                    TopicAnalysis &analysis) {
+void note_unmatched(const std::vector<const Endpoint *> &endpoints, const std::vector<bool> &matched, bool writers,
+                    size_t counterparts, TopicAnalysis &analysis) {
     for (size_t i = 0; i < endpoints.size(); ++i) {
         if (matched[i]) continue;
-        std::string key = key_of(endpoints[i]);
-        analysis.unmatched.push_back(key);
-        if (counterparts == 0) continue;
-        analysis.findings.push_back({Severity::warning,
-                                     std::string(side) + " " + key + " of '" + topic + "' matches no " +
-                                         other_side + " (the topic has " + counted(counterparts, other_side) + ")",
-                                     {key}});
+        if (counterparts != 0)
+            analysis.findings.push_back({Severity::warning, FindingKind::unmatched, analysis.unmatched.size()});
+        analysis.unmatched.push_back({endpoints[i], writers, counterparts});
     }
 }
 
 // The finding a pair gives, if any: an error when it shares a partition yet will not match;
 // info when partitions keep it apart while both sides have other partners, or when undecided.
-void note_pair(const AnalysedPair &pair, bool writer_matched, bool reader_matched, const std::string &topic,
-               TopicAnalysis &analysis) {
-    std::string writer = key_of(pair.writer), reader = key_of(pair.reader);
-    std::string both = "writer " + writer + " and reader " + reader + " of '" + topic + "'";
-    if (pair.analysis.verdict == MatchVerdict::undecided) {
-        analysis.findings.push_back({Severity::info, both + ": " + joined(pair.analysis.reasons), {writer, reader}});
-    } else if (pair.analysis.verdict == MatchVerdict::will_not_match) {
-        if (partitions_intersect(pair.writer->discovered.partitions, pair.reader->discovered.partitions))
-            analysis.findings.push_back({Severity::error,
-                                         both + " share a partition but will not match: " +
-                                             joined(pair.analysis.reasons),
-                                         {writer, reader}});
-        else if (writer_matched && reader_matched)
-            analysis.findings.push_back(
-                {Severity::info, both + " are kept apart by their partitions; each has other partners", {writer, reader}});
-    }
+void note_pair(const TopicAnalysis &analysis, size_t index, bool writer_matched, bool reader_matched,
+               std::vector<MatchFinding> &findings) {
+    const PairAnalysis &pair = analysis.pairs[index].analysis;
+    if (pair.verdict == MatchVerdict::undecided)
+        findings.push_back({Severity::info, FindingKind::pair_undecided, index});
+    else if (pair.verdict == MatchVerdict::will_not_match && (pair.failed & CHECK_PARTITIONS) == 0)
+        findings.push_back({Severity::error, FindingKind::pair_refused, index});
+    else if (pair.verdict == MatchVerdict::will_not_match && writer_matched && reader_matched)
+        findings.push_back({Severity::info, FindingKind::pair_apart, index});
 }
 
 }  // namespace
@@ -121,6 +104,7 @@ TopicMap topics_of(const orrery_monitor &monitor) {
 TopicAnalysis analyse_topic(const TopicMap &topics, TopicMap::const_iterator topic) {
     const TopicEndpoints &here = topic->second;
     TopicAnalysis analysis;
+    analysis.pairs.reserve(here.writers.size() * here.readers.size());
     std::vector<bool> writer_matched(here.writers.size()), reader_matched(here.readers.size());
     for (size_t w = 0; w < here.writers.size(); ++w) {
         for (size_t r = 0; r < here.readers.size(); ++r) {
@@ -128,19 +112,52 @@ TopicAnalysis analyse_topic(const TopicMap &topics, TopicMap::const_iterator top
             // An undecided pair may match: neither side counts as matching nobody.
             if (pair.verdict != MatchVerdict::will_not_match) writer_matched[w] = reader_matched[r] = true;
             if (pair.verdict == MatchVerdict::matches) ++analysis.matched_pairs;
-            analysis.pairs.push_back({here.writers[w], here.readers[r], std::move(pair)});
+            analysis.pairs.push_back({here.writers[w], here.readers[r], pair});
         }
     }
     for (size_t i = 0; i < analysis.pairs.size(); ++i)
-        note_pair(analysis.pairs[i], writer_matched[i / here.readers.size()], reader_matched[i % here.readers.size()],
-                  topic->first, analysis);
-    warn_unmatched(here.writers, writer_matched, here.readers.size(), "writer", "reader", topic->first, analysis);
-    warn_unmatched(here.readers, reader_matched, here.writers.size(), "reader", "writer", topic->first, analysis);
-    if (here.readers.empty())
-        find_near_misses(topics, topic, here.writers, readers_of, "reader", analysis);
-    if (here.writers.empty())
-        find_near_misses(topics, topic, here.readers, writers_of, "writer", analysis);
+        note_pair(analysis, i, writer_matched[i / here.readers.size()], reader_matched[i % here.readers.size()],
+                  analysis.findings);
+    note_unmatched(here.writers, writer_matched, true, here.readers.size(), analysis);
+    note_unmatched(here.readers, reader_matched, false, here.writers.size(), analysis);
+    if (here.readers.empty()) find_near_misses(topics, topic, here.writers, readers_of, "reader", analysis);
+    if (here.writers.empty()) find_near_misses(topics, topic, here.readers, writers_of, "writer", analysis);
     return analysis;
+}
+
+std::string finding_message(TopicMap::const_iterator topic, const TopicAnalysis &analysis,
+                            const MatchFinding &finding) {
+    if (finding.kind == FindingKind::near_miss) return analysis.near_misses[finding.index];
+    const std::string of_topic = " of '" + topic->first + "'";
+    if (finding.kind == FindingKind::unmatched) {
+        const UnmatchedEndpoint &unmatched = analysis.unmatched[finding.index];
+        const char *other_side = unmatched.writer ? "reader" : "writer";
+        return std::string(unmatched.writer ? "writer " : "reader ") + key_of(unmatched.endpoint) + of_topic +
+               " matches no " + other_side + " (the topic has " + counted(unmatched.counterparts, other_side) + ")";
+    }
+    const AnalysedPair &pair = analysis.pairs[finding.index];
+    const std::string both = "writer " + key_of(pair.writer) + " and reader " + key_of(pair.reader) + of_topic;
+    const std::string reasons = joined(match_reasons(pair.writer->discovered, pair.reader->discovered, pair.analysis));
+    switch (finding.kind) {
+    case FindingKind::pair_refused: return both + " share a partition but will not match: " + reasons;
+    case FindingKind::pair_apart: return both + " are kept apart by their partitions; each has other partners";
+    default: return both + ": " + reasons;
+    }
+}
+
+std::vector<std::string> finding_endpoints(TopicMap::const_iterator topic, const TopicAnalysis &analysis,
+                                           const MatchFinding &finding) {
+    std::vector<std::string> keys;
+    if (finding.kind == FindingKind::near_miss) {
+        for (const DataWriterInfo *writer : topic->second.writers) keys.push_back(key_of(writer));
+        for (const DataReaderInfo *reader : topic->second.readers) keys.push_back(key_of(reader));
+    } else if (finding.kind == FindingKind::unmatched) {
+        keys.push_back(key_of(analysis.unmatched[finding.index].endpoint));
+    } else {
+        keys.push_back(key_of(analysis.pairs[finding.index].writer));
+        keys.push_back(key_of(analysis.pairs[finding.index].reader));
+    }
+    return keys;
 }
 
 const char *severity_name(Severity severity) {

@@ -13,11 +13,19 @@
 
 enum class Severity { info, warning, error };
 
-// One thing the analysis found, in words, with the keys of the endpoints it is about.
+enum class FindingKind {
+    pair_refused,    // error: a pair that shares a partition yet will not match
+    pair_apart,      // info: a pair kept apart by partitions, each side with other partners
+    pair_undecided,  // info
+    unmatched,       // warning: an endpoint that matches nobody while the other side exists
+    near_miss,       // warning: a side without counterparts while a near-miss name has some
+};
+
+// One thing the analysis found, kept compact: its words are made when shown (finding_message).
 struct MatchFinding {
     Severity severity;
-    std::string message;
-    std::vector<std::string> endpoints;  // key texts
+    FindingKind kind;
+    size_t index;  // pair_*: in TopicAnalysis::pairs; unmatched: in unmatched; near_miss: in near_misses
 };
 
 struct AnalysedPair {
@@ -35,10 +43,17 @@ struct TopicEndpoints {
 using TopicMap = std::map<std::string, TopicEndpoints>;
 TopicMap topics_of(const orrery_monitor &monitor);
 
+// An endpoint that matches nobody, and how many endpoints the other side of its topic has.
+struct UnmatchedEndpoint {
+    const EntityInfo *endpoint;
+    bool writer;
+    size_t counterparts;
+};
+
 struct TopicAnalysis {
     std::vector<AnalysedPair> pairs;  // writers by readers, in key order
     size_t matched_pairs = 0;
-    std::vector<std::string> unmatched;    // key texts of the endpoints that match nobody
+    std::vector<UnmatchedEndpoint> unmatched;
     std::vector<std::string> near_misses;  // "no reader of 'chatter'; did you mean 'Chatter' (2 readers)?"
     std::vector<MatchFinding> findings;
 };
@@ -49,5 +64,11 @@ struct TopicAnalysis {
 // name has some. Info: pairs apart by partition while each side has other partners, and
 // undecided pairs.
 TopicAnalysis analyse_topic(const TopicMap &topics, TopicMap::const_iterator topic);
+
+// A finding of the analysis of topic in words, and the keys of the endpoints it is about.
+std::string finding_message(TopicMap::const_iterator topic, const TopicAnalysis &analysis,
+                            const MatchFinding &finding);
+std::vector<std::string> finding_endpoints(TopicMap::const_iterator topic, const TopicAnalysis &analysis,
+                                           const MatchFinding &finding);
 
 const char *severity_name(Severity severity);

@@ -131,12 +131,9 @@ bool write_hosts(BlockWriter &out, const HostMap &hosts) {
 }
 
 // The findings of the match analysis of every topic; the pairs are dropped as each topic is done.
-std::vector<MatchFinding> match_findings(const TopicMap &topics) {
-    std::vector<MatchFinding> findings;
-    for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
-        TopicAnalysis analysis = analyse_topic(topics, topic);
-        std::move(analysis.findings.begin(), analysis.findings.end(), std::back_inserter(findings));
-    }
+MatchFindingsJson match_findings(const TopicMap &topics) {
+    MatchFindingsJson findings;
+    for (auto topic = topics.begin(); topic != topics.end(); ++topic) findings.add(topic, analyse_topic(topics, topic));
     return findings;
 }
 
@@ -145,7 +142,7 @@ bool write_topics(BlockWriter &out, const TopicMap &topics) {
     if (topics.empty()) return out.append("  \"topics\": [],\n");
     bool written = out.append("  \"topics\": [\n");
     for (auto topic = topics.begin(); written && topic != topics.end(); ++topic) {
-        json text = topic_json(topic->first, topic->second, analyse_topic(topics, topic));
+        json text = topic_json(topic, analyse_topic(topics, topic));
         written = out.append("    " + indented_text(text, 4) + (std::next(topic) == topics.end() ? "\n" : ",\n"));
     }
     return written && out.append("  ],\n");
@@ -159,14 +156,10 @@ bool snapshot_stream(const orrery_monitor &monitor, int32_t domain_id, std::chro
     std::string recording_text =
         recording != nullptr ? "  \"recording\": " + indented_text(recording_json(*recording), 2) + ",\n" : "";
     const TopicMap topics = topics_of(monitor);
-    const std::vector<MatchFinding> matching = match_findings(topics);
-    if (found != nullptr)
-        for (const MatchFinding &finding : matching) {
-            found->errors = found->errors || finding.severity == Severity::error;
-            found->warnings = found->warnings || finding.severity == Severity::warning;
-        }
+    const MatchFindingsJson matching = match_findings(topics);
+    if (found != nullptr) *found = {matching.has(Severity::error), matching.has(Severity::warning)};
     json findings = findings_summary_json(monitor);
-    findings["matching"] = match_findings_json(matching);
+    findings["matching"] = matching.list();
     bool written = out.append("{\n  \"version\": " + std::to_string(SNAPSHOT_FORMAT_VERSION) +
                               ",\n  \"domain_id\": " + std::to_string(domain_id) + ",\n  \"time\": \"" +
                               utc_text(time) + "\",\n" + recording_text + "  \"findings\": " +

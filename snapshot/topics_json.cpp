@@ -1,7 +1,5 @@
 #include "topics_json.h"
 
-#include <algorithm>
-
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -15,31 +13,36 @@ json keys_json(const std::vector<const Endpoint *> &endpoints) {
 
 }  // namespace
 
-json topic_json(const std::string &name, const TopicEndpoints &endpoints, const TopicAnalysis &analysis) {
+json topic_json(TopicMap::const_iterator topic, const TopicAnalysis &analysis) {
     json pairs = json::array();
     for (const AnalysedPair &pair : analysis.pairs)
         pairs.push_back({{"writer", entity_key_text(*pair.writer->get_entity_key())},
                          {"reader", entity_key_text(*pair.reader->get_entity_key())},
                          {"verdict", match_verdict_name(pair.analysis.verdict)},
-                         {"reasons", pair.analysis.reasons}});
-    return {{"name", name},
-            {"writers", keys_json(endpoints.writers)},
-            {"readers", keys_json(endpoints.readers)},
+                         {"reasons", match_reasons(pair.writer->discovered, pair.reader->discovered, pair.analysis)}});
+    json unmatched = json::array();
+    for (const UnmatchedEndpoint &endpoint : analysis.unmatched)
+        unmatched.push_back(entity_key_text(*endpoint.endpoint->get_entity_key()));
+    return {{"name", topic->first},
+            {"writers", keys_json(topic->second.writers)},
+            {"readers", keys_json(topic->second.readers)},
             {"pairs", pairs},
             {"matched_pairs", analysis.matched_pairs},
-            {"unmatched", analysis.unmatched},
+            {"unmatched", unmatched},
             {"near_misses", analysis.near_misses}};
 }
 
-json match_findings_json(const std::vector<MatchFinding> &findings) {
-    std::vector<const MatchFinding *> ordered;
-    for (const MatchFinding &finding : findings) ordered.push_back(&finding);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const MatchFinding *a, const MatchFinding *b) { return a->severity > b->severity; });
+void MatchFindingsJson::add(TopicMap::const_iterator topic, const TopicAnalysis &analysis) {
+    for (const MatchFinding &finding : analysis.findings)
+        by_severity_[static_cast<int>(finding.severity)].push_back(
+            {{"severity", severity_name(finding.severity)},
+             {"message", finding_message(topic, analysis, finding)},
+             {"endpoints", finding_endpoints(topic, analysis, finding)}});
+}
+
+json MatchFindingsJson::list() const {
     json list = json::array();
-    for (const MatchFinding *finding : ordered)
-        list.push_back({{"severity", severity_name(finding->severity)},
-                        {"message", finding->message},
-                        {"endpoints", finding->endpoints}});
+    for (int severity = 2; severity >= 0; --severity)
+        for (const json &finding : by_severity_[severity]) list.push_back(finding);
     return list;
 }

@@ -9,8 +9,17 @@
 
 // {"name", "writers", "readers", "pairs": [{"writer", "reader", "verdict", "reasons"}],
 //  "matched_pairs", "unmatched", "near_misses"}
-nlohmann::ordered_json topic_json(const std::string &name, const TopicEndpoints &endpoints,
-                                  const TopicAnalysis &analysis);
+nlohmann::ordered_json topic_json(TopicMap::const_iterator topic, const TopicAnalysis &analysis);
 
-// [{"severity", "message", "endpoints"}], errors first, then warnings, then info.
-nlohmann::ordered_json match_findings_json(const std::vector<MatchFinding> &findings);
+// The findings of every topic's analysis, errors first, then warnings, then info:
+// [{"severity", "message", "endpoints"}].
+class MatchFindingsJson {
+public:
+    void add(TopicMap::const_iterator topic, const TopicAnalysis &analysis);
+    bool has(Severity severity) const { return !by_severity_[static_cast<int>(severity)].empty(); }
+    nlohmann::ordered_json list() const;
+
+private:
+    nlohmann::ordered_json by_severity_[3] = {nlohmann::ordered_json::array(), nlohmann::ordered_json::array(),
+                                              nlohmann::ordered_json::array()};
+};

@@ -183,7 +183,7 @@ TEST(AnalysePair, EveryReasonDdsRefusesAPairAndOnlyThose) {
         c.change(writer, reader);
         PairAnalysis analysis = analyse_pair(writer, reader);
         EXPECT_EQ(match_verdict_name(analysis.verdict), std::string(match_verdict_name(c.verdict))) << c.name;
-        EXPECT_EQ(analysis.reasons, c.reasons) << c.name;
+        EXPECT_EQ(match_reasons(writer, reader, analysis), c.reasons) << c.name;
     }
 }
 

@@ -1,0 +1,104 @@
+// The match analysis of one topic with 250 writers and 250 readers (62,500 pairs; half the
+// writers offer BEST_EFFORT to RELIABLE readers, so a quarter of the pairs carry a reason),
+// injected through the in-process transport as discovery delivers them. Beside it, interleaved
+// round by round, the baseline: the requested-versus-offered validation of the same pairs (each
+// writer against every reader, as the monitor validates a record). The baseline leaves out what
+// only the analysis does: partitions, data representation, key kinds, type names, presentation,
+// the reasons in words and the findings.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <norvadds/dds.h>
+#include <norvadds/testing.h>
+
+#include "bench_setup.h"
+#include "entity_key.h"
+#include "orrery_config.h"
+#include "orrery_logger.h"
+#include "orrery_monitor.h"
+#include "topic_analysis.h"
+#include "validator.h"
+
+namespace {
+
+const int PER_SIDE = 250;
+
+// A writer's or reader's key as the network delivers it: participant i, entity kind last.
+DDS_EntityKey_t wire_key(int i, bool writer) {
+    DDS_EntityKey_t key{};
+    key.value[0] = 127;
+    key.value[3] = 1;
+    key.value[4] = static_cast<uint8_t>(i);
+    key.value[5] = writer ? 1 : 2;
+    key.value[14] = static_cast<uint8_t>(i);
+    key.value[15] = writer ? 0x02 : 0x07;
+    reverse_entity_id(&key);
+    return key;
+}
+
+void inject_topic() {
+    for (int i = 0; i < PER_SIDE; ++i) {
+        dds_PublicationBuiltinTopicData writer{};
+        snprintf(writer.topic_name, sizeof writer.topic_name, "busy");
+        snprintf(writer.type_name, sizeof writer.type_name, "bench::Sample");
+        writer.reliability.kind = i % 2 == 0 ? dds_BEST_EFFORT_RELIABILITY_QOS : dds_RELIABLE_RELIABILITY_QOS;
+        norvadds_testing_inject(dds_BUILTIN_PUBLICATIONS_READER, &writer, wire_key(i, true).value);
+        dds_SubscriptionBuiltinTopicData reader{};
+        snprintf(reader.topic_name, sizeof reader.topic_name, "busy");
+        snprintf(reader.type_name, sizeof reader.type_name, "bench::Sample");
+        reader.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+        norvadds_testing_inject(dds_BUILTIN_SUBSCRIPTIONS_READER, &reader, wire_key(i, false).value);
+    }
+    norvadds_testing_flush();
+}
+
+template <typename Step>
+double timed_ms(Step step) {
+    auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    configure_inprocess_monitor("/tmp/vodazada-bench-match");
+    if (!orrery_config_init() || !orrery_logger_init()) return 1;
+    orrery_monitor_init(nullptr);
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return 1;
+    inject_topic();
+
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    const TopicMap topics = topics_of(*monitor);
+    const auto busy = topics.find("busy");
+    if (busy == topics.end() || busy->second.writers.size() != PER_SIDE || busy->second.readers.size() != PER_SIDE) {
+        fprintf(stderr, "bench_match_analysis: the topic was not discovered whole\n");
+        return 1;
+    }
+    std::vector<double> analysis_ms, baseline_ms;
+    size_t matched = 0;
+    for (int round = 0; round < bench_rounds(21); ++round) {
+        analysis_ms.push_back(timed_ms([&] { matched = analyse_topic(topics, busy).matched_pairs; }));
+        baseline_ms.push_back(timed_ms([&] {
+            for (const DataWriterInfo *writer : busy->second.writers) {
+                char *report = nullptr;
+                if (!Validator::validate(const_cast<DataWriterInfo *>(writer), &report)) free(report);
+            }
+        }));
+    }
+    printf("One topic, %d writers by %d readers (%zu pairs match), median of %zu rounds:\n", PER_SIDE, PER_SIDE,
+           matched, analysis_ms.size());
+    printf("  match analysis            %8.2f ms\n", median(analysis_ms));
+    printf("  baseline: RxO validation  %8.2f ms\n", median(baseline_ms));
+    return 0;
+}
