@@ -168,8 +168,14 @@ private:
         const json &pair = topic.at("pairs").at(0);
         const std::string verdict = pair.at("verdict");
         const std::string expected = dds == "matched" ? "matches" : "will not match";
-        if (verdict == expected || (row.may_be_undecided && verdict == "undecided")) return "";
-        return "monitor: " + verdict + " (" + joined(pair.at("reasons")) + ")";
+        if (verdict != expected && !(row.may_be_undecided && verdict == "undecided"))
+            return "monitor: " + verdict + " (" + joined(pair.at("reasons")) + ")";
+        if (verdict == "undecided") return "";  // neither counted as matched nor as matching nobody
+        const size_t matched = verdict == "matches" ? 1 : 0;
+        if (topic.at("matched_pairs") != matched || topic.at("unmatched").size() != 2 * (1 - matched))
+            return "monitor: " + verdict + ", but matched_pairs " + topic.at("matched_pairs").dump() +
+                   " and unmatched " + topic.at("unmatched").dump();
+        return "";
     }
 
     // "" when the monitor pairs nothing across the two topic names and calls one a near miss of
@@ -196,6 +202,10 @@ TEST_F(MatchOracleTest, Partitions) {
         {"partition_lists_share_one", {"--partitions=x,sensors"}, {"--partitions=y,sens*"}, "matched"},
         {"partition_default_vs_named", {}, {"--partitions=a"}, "incompatible Partition"},
         {"partition_both_default", {}, {}, "matched"},
+        {"partition_star_vs_default", {}, {"--partitions=*"}, "matched"},
+        {"partition_question_mark", {"--partitions=sensors"}, {"--partitions=sensor?"}, "matched"},
+        {"partition_question_mark_one_short", {"--partitions=sensors"}, {"--partitions=sens?"},
+         "incompatible Partition"},
     });
 }
 
@@ -259,6 +269,10 @@ TEST_F(MatchOracleTest, OwnershipOrderPresentationRepresentationAndTypes) {
         {"representation_xcdr2_vs_both", {"--representation=2"}, {"--representation=1,2"}, "matched"},
         {"keyed_vs_keyless", {"--type=keyed", "--type-name=Oracle::Sample"},
          {"--type=keyless", "--type-name=Oracle::Sample"}, "no match"},
+        {"keyed_vs_keyless_without_type_information",
+         {"--type=keyed", "--type-name=Oracle::Sample", "--no-type-information"},
+         {"--type=keyless", "--type-name=Oracle::Sample", "--no-type-information"}, "no match"},
+        {"same_type_one_side_type_information", {}, {"--no-type-information"}, "matched"},
         {"type_names_differ_with_type_information", {"--type-name=Oracle::A"}, {"--type-name=Oracle::B"}, "matched",
          true},
         {"type_names_differ_without_type_information", {"--type-name=Oracle::A", "--no-type-information"},
