@@ -27,6 +27,7 @@ void DataReaderInfo::update(const dds_SubscriptionBuiltinTopicData *data) {
     qos.time_based_filter = data->time_based_filter;
     qos.type_consistency = data->type_consistency;
     qos.representation = dds_DataRepresentationIdSeq_clone(data->representation);
+    match.update(data->match_info);
 }
 
 void DataReaderInfo::update(const DDSMonitoring_DataReaderDescription *desc) {

@@ -28,6 +28,7 @@ void DataWriterInfo::update(const dds_PublicationBuiltinTopicData *data) {
     qos.ownership = data->ownership;
     qos.ownership_strength = data->ownership_strength;
     qos.representation = dds_DataRepresentationIdSeq_clone(data->representation);
+    match.update(data->match_info);
 }
 
 void DataWriterInfo::update(const DDSMonitoring_DataWriterDescription *desc) {

@@ -10,6 +10,7 @@
 
 #include "bounded_text.h"
 #include "entity_info.h"
+#include "match_facts.h"
 #include "statistics_history.h"
 
 class DataWriterInfo : public EntityInfo {
@@ -19,7 +20,8 @@ public:
     DataWriterInfo(const DataWriterInfo &) = delete;
     DataWriterInfo &operator=(const DataWriterInfo &) = delete;
 
-    // Discovery: names and the policies discovery carries; every other policy becomes zero.
+    // Discovery: names, the policies discovery carries (every other policy becomes zero) and
+    // the match facts.
     void update(const dds_PublicationBuiltinTopicData *data);
     // Description: names, the full QoS (deep-copied out of the sample), type hash, metastring.
     void update(const DDSMonitoring_DataWriterDescription *desc);
@@ -34,6 +36,7 @@ public:
     bool inconsistent_topic = false;
     bool incompatible_qos = false;
     dds_DataWriterQos qos{};  // owned
+    MatchFacts match;  // from discovery only: descriptions carry no partitions
     bool has_description = false;
     uint8_t typehash[DDSMonitoring_TYPE_HASH_SIZE] = {};
     std::string metastring;
