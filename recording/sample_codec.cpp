@@ -163,13 +163,16 @@ bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, 
     TailReader tail(bytes + layout->size, size - layout->size);
     for (const PointerField &field : layout->pointers) {
         void *pointee = nullptr;
-        // Before match infos were recorded, their slot was reserved bytes: it designates none.
-        const bool recorded = field.kind != Pointer::match_info || format_version >= FIRST_VERSION_WITH_MATCH_INFO;
-        if (recorded && field.kind == Pointer::match_info && !read_match_info(&tail, &pointee))
-            return malformed("has a partition list that runs past its end");
-        if (recorded && field.kind != Pointer::match_info &&
-            !read_pointee(&tail, field.kind == Pointer::text, &pointee))
-            return malformed("has a text or sequence that runs past its end");
+        bool complete = true;
+        switch (field.kind) {
+        case Pointer::text: complete = read_pointee(&tail, true, &pointee); break;
+        case Pointer::representation: complete = read_pointee(&tail, false, &pointee); break;
+        // Before match infos were recorded, their slot held reserved bytes: it designates none.
+        case Pointer::match_info:
+            complete = format_version < FIRST_VERSION_WITH_MATCH_INFO || read_match_info(&tail, &pointee);
+            break;
+        }
+        if (!complete) return malformed("has a text, sequence or partition list that runs past its end");
         memcpy(reinterpret_cast<unsigned char *>(layout_.data()) + field.offset, &pointee, sizeof pointee);
     }
     if (tail.left() != 0) return malformed("has bytes left over past its texts and sequences");
