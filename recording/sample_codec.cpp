@@ -24,6 +24,19 @@ struct Layout {
 
 const uint32_t ABSENT = 0xffffffffu;
 
+// The kinds a match info records, unknown first.
+const dds_TopicKeyKind KEY_KINDS[] = {dds_TOPIC_KEY_UNKNOWN, dds_TOPIC_WITH_KEY, dds_TOPIC_NO_KEY};
+const dds_TypeInformationKind TYPE_INFORMATION_KINDS[] = {
+    dds_TYPE_INFORMATION_UNKNOWN, dds_TYPE_INFORMATION_ANNOUNCED, dds_TYPE_INFORMATION_ABSENT};
+
+// The kind a recorded number stands for; unknown (the first) for a number that is none.
+template <typename Kind, size_t Count>
+Kind kind_of(uint32_t number, const Kind (&kinds)[Count]) {
+    for (Kind kind : kinds)
+        if (number == static_cast<uint32_t>(kind)) return kind;
+    return kinds[0];
+}
+
 template <typename Description>
 Layout description_layout(const char *reader_name) {
     return {reader_name,
@@ -197,8 +210,8 @@ bool DecodedSample::read_match_info(TailReader *tail, void **pointee) {
     if (!tail->read_u32(&omitted) || !tail->read_u32(&key_kind) || !tail->read_u32(&type_information))
         return false;
     dds_EndpointMatchInfo_set_partitions_omitted(info, omitted);
-    dds_EndpointMatchInfo_set_key_kind(info, static_cast<dds_TopicKeyKind>(key_kind));
-    dds_EndpointMatchInfo_set_type_information(info, static_cast<dds_TypeInformationKind>(type_information));
+    dds_EndpointMatchInfo_set_key_kind(info, kind_of(key_kind, KEY_KINDS));
+    dds_EndpointMatchInfo_set_type_information(info, kind_of(type_information, TYPE_INFORMATION_KINDS));
     return true;
 }
 
