@@ -167,7 +167,8 @@ bool RecordingFile::read_meta(std::string *problem) {
         *problem = "not a recording: the format version " + shown(*version_text) + " is not a number";
     } else if (version < OLDEST_REPLAYED_FORMAT_VERSION || version > RECORDING_FORMAT_VERSION) {
         *problem = "format version " + std::to_string(version) + ", this monitor replays versions " +
-                   std::to_string(OLDEST_REPLAYED_FORMAT_VERSION) + " to " + std::to_string(RECORDING_FORMAT_VERSION);
+                   std::to_string(OLDEST_REPLAYED_FORMAT_VERSION) + " to " +
+                   std::to_string(RECORDING_FORMAT_VERSION);
     } else if (!start_text) {
         *problem = "no start time" + without_value(META_START_TIME_NS);
     } else if (!parse_integer(*start_text, &start_time_ns_)) {
@@ -292,7 +293,8 @@ bool RecordingFile::walk(const std::function<bool(const RecordedSample &)> &visi
             problem = "its key is not 16 bytes";
         else if (data_type != SQLITE_NULL && data_type != SQLITE_BLOB)
             problem = "its data is not bytes";
-        else if (data_type == SQLITE_BLOB && !decoded.decode(name, bytes, size, format_version_, &problem) && problem.empty())
+        else if (data_type == SQLITE_BLOB && !decoded.decode(name, bytes, size, format_version_, &problem) &&
+                 problem.empty())
             problem = "its data does not decode";
         if (!problem.empty()) {
             if (first_malformed != nullptr && first_malformed->empty())

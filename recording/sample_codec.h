@@ -3,8 +3,9 @@
 // pointers designated, in field order: a text as a 32-bit length and its bytes, a
 // representation sequence as a 32-bit count and its 16-bit identifiers, a match info as a 32-bit
 // count of partition names, each as a text, then 32-bit numbers: the names omitted, the key kind
-// and the type information kind (a length or count of 0xffffffff for an absent one). Integers are in the machine's byte order. A sample without data
-// has no encoding: the recording stores its key alone.
+// and the type information kind (a length or count of 0xffffffff for an absent one). Integers
+// are in the machine's byte order. A sample without data has no encoding: the recording stores
+// its key alone.
 #pragma once
 
 #include <cstddef>

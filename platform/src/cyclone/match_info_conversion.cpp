@@ -22,13 +22,19 @@ void read_partitions(const dds_qos_t *qos, dds_EndpointMatchInfo *info) {
     dds_free(names);
 }
 
+// A Cyclone DDS built without type discovery does not tell.
 dds_TypeInformationKind type_information_of(const dds_builtintopic_endpoint_t &in) {
+#ifdef DDS_HAS_TYPE_DISCOVERY
     const dds_typeinfo_t *type_info = nullptr;
     // The call only reads the sample; it takes a pointer to a mutable one.
     auto *endpoint = const_cast<dds_builtintopic_endpoint_t *>(&in);
     if (dds_builtintopic_get_endpoint_type_info(endpoint, &type_info) != DDS_RETCODE_OK)
         return dds_TYPE_INFORMATION_UNKNOWN;
     return type_info != nullptr ? dds_TYPE_INFORMATION_ANNOUNCED : dds_TYPE_INFORMATION_ABSENT;
+#else
+    (void)in;
+    return dds_TYPE_INFORMATION_UNKNOWN;
+#endif
 }
 
 }  // namespace
