@@ -5,8 +5,6 @@
 // writer against every reader, as the monitor validates a record). The baseline leaves out what
 // only the analysis does: partitions, data representation, key kinds, type names, presentation,
 // the reasons in words and the findings.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -56,18 +54,6 @@ void inject_topic() {
     norvadds_testing_flush();
 }
 
-template <typename Step>
-double timed_ms(Step step) {
-    auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -88,8 +74,8 @@ int main() {
     std::vector<double> analysis_ms, baseline_ms;
     size_t matched = 0;
     for (int round = 0; round < bench_rounds(21); ++round) {
-        analysis_ms.push_back(timed_ms([&] { matched = analyse_topic(topics, busy).matched_pairs; }));
-        baseline_ms.push_back(timed_ms([&] {
+        analysis_ms.push_back(elapsed_ms([&] { matched = analyse_topic(topics, busy).matched_pairs; }));
+        baseline_ms.push_back(elapsed_ms([&] {
             for (const DataWriterInfo *writer : busy->second.writers) {
                 char *report = nullptr;
                 if (!Validator::validate(const_cast<DataWriterInfo *>(writer), &report)) free(report);

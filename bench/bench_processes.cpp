@@ -155,14 +155,6 @@ ProcessUsage stop_process(pid_t pid) {
     return wait_process(pid);
 }
 
-double median(std::vector<double> figures) { return percentile(std::move(figures), 0.5); }
-
 double maximum(const std::vector<double> &figures) {
     return figures.empty() ? 0 : *std::max_element(figures.begin(), figures.end());
-}
-
-double percentile(std::vector<double> figures, double share) {
-    if (figures.empty()) return 0;
-    std::sort(figures.begin(), figures.end());
-    return figures[std::min(figures.size() - 1, static_cast<size_t>(share * figures.size()))];
 }

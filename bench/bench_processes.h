@@ -2,6 +2,8 @@
 // from their output, and their resource use as the kernel counts it.
 #pragma once
 
+#include "bench_setup.h"  // median, percentile
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -70,7 +72,4 @@ ProcessUsage stop_process(pid_t pid);
 // Reaps a process that ends by itself.
 ProcessUsage wait_process(pid_t pid);
 
-double median(std::vector<double> figures);
 double maximum(const std::vector<double> &figures);
-// The value below which the given share (0..1) of the figures fall.
-double percentile(std::vector<double> figures, double share);

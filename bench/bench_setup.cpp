@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -81,4 +83,18 @@ int bench_rounds(int default_rounds) {
 
 void remove_recording(const std::string &path) {
     for (const char *suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());
+}
+
+double elapsed_ms(const std::function<void()> &step) {
+    auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> figures) { return percentile(std::move(figures), 0.5); }
+
+double percentile(std::vector<double> figures, double share) {
+    if (figures.empty()) return 0;
+    std::sort(figures.begin(), figures.end());
+    return figures[std::min(figures.size() - 1, static_cast<size_t>(share * figures.size()))];
 }

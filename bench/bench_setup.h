@@ -2,7 +2,9 @@
 // into a folder of their own.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // A monitor on the in-process transport that logs errors only.
 void configure_inprocess_monitor(const char *folder);
@@ -29,3 +31,10 @@ int bench_rounds(int default_rounds);
 
 // Removes a recording the monitor wrote, with its SQLite log files.
 void remove_recording(const std::string &path);
+
+// The wall time of one run of step, in milliseconds.
+double elapsed_ms(const std::function<void()> &step);
+// The median of the figures (the upper one of an even count), and the value below which the
+// given share (0..1) of them fall; 0 for none.
+double median(std::vector<double> figures);
+double percentile(std::vector<double> figures, double share);

@@ -74,17 +74,6 @@ bool stream_snapshot(const SnapshotSink &sink) {
     return snapshot_stream(*orrery_monitor_get_instance(), 0, std::chrono::system_clock::now(), sink);
 }
 
-double elapsed_ms(const std::function<void()> &step) {
-    auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Opens the benchmark's file, hands write_with a sink on it and closes it; ends the program when
 // that fails.
 void write_file_or_die(const std::function<bool(const SnapshotSink &)> &write_with) {

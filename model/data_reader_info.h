@@ -20,7 +20,8 @@ public:
     DataReaderInfo(const DataReaderInfo &) = delete;
     DataReaderInfo &operator=(const DataReaderInfo &) = delete;
 
-    // Discovery: names and the policies discovery carries; every other policy becomes zero.
+    // Discovery: names, the policies discovery carries (every other policy becomes zero) and
+    // the match facts.
     void update(const dds_SubscriptionBuiltinTopicData *data);
     // Description: names, the full QoS (deep-copied out of the sample), type hash, metastring.
     void update(const DDSMonitoring_DataReaderDescription *desc);
@@ -31,7 +32,7 @@ public:
 
     char topic_name[ENTITY_NAME_SIZE] = {};
     char type_name[ENTITY_NAME_SIZE] = {};
-    EndpointFacts discovered;  // what DDS matching depends on, from discovery only
+    EndpointFacts discovered;  // what DDS matching depends on, from discovery only (descriptions carry no partitions)
     bool in_tree = false;  // set only by the entity tree
     bool inconsistent_topic = false;
     bool incompatible_qos = false;

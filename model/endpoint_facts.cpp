@@ -6,15 +6,15 @@ namespace {
 
 // The entity kind in the key's last byte: its low six bits say keyed or keyless (the two high
 // bits mark built-in and vendor entities).
-KeyKind key_kind_of(const DDS_EntityKey_t &key) {
+dds_TopicKeyKind key_kind_of(const DDS_EntityKey_t &key) {
     switch (key.value[15] & 0x3f) {
     case 0x02:  // writer with key
     case 0x07:  // reader with key
-        return KeyKind::keyed;
+        return dds_TOPIC_WITH_KEY;
     case 0x03:  // writer without key
     case 0x04:  // reader without key
-        return KeyKind::keyless;
-    default: return KeyKind::unknown;
+        return dds_TOPIC_NO_KEY;
+    default: return dds_TOPIC_KEY_UNKNOWN;
     }
 }
 
@@ -31,7 +31,8 @@ EndpointFacts common_facts(const Sample &sample, const DDS_EntityKey_t &key) {
     EndpointFacts facts;
     facts.topic.assign(sample.topic_name, strnlen(sample.topic_name, sizeof sample.topic_name));
     facts.type.assign(sample.type_name, strnlen(sample.type_name, sizeof sample.type_name));
-    facts.key_kind = key_kind_of(key);
+    facts.match.update(sample.match_info);
+    if (facts.match.key_kind == dds_TOPIC_KEY_UNKNOWN) facts.match.key_kind = key_kind_of(key);
     facts.reliability = sample.reliability.kind;
     facts.durability = sample.durability.kind;
     facts.deadline = sample.deadline.period;

@@ -9,16 +9,13 @@
 #include <norvadds/dds.h>
 
 #include "entity_key.h"
-
-enum class KeyKind { unknown, keyed, keyless };
+#include "match_facts.h"
 
 // What matching depends on, of one writer or reader, as discovery announced it.
 struct EndpointFacts {
     std::string topic;
     std::string type;
-    std::vector<std::string> partitions;  // empty: the default partition
-    KeyKind key_kind = KeyKind::unknown;
-    bool announced_type_information = false;
+    MatchFacts match;  // partitions, keyed or keyless, type information
     int32_t reliability = dds_BEST_EFFORT_RELIABILITY_QOS;
     int32_t durability = dds_VOLATILE_DURABILITY_QOS;
     dds_Duration_t deadline{dds_DURATION_INFINITE_SEC, dds_DURATION_INFINITE_NSEC};
@@ -34,6 +31,6 @@ struct EndpointFacts {
 };
 
 // The facts of a writer's or a reader's discovery sample; key: the record's key, whose last byte
-// is the entity kind (keyed or keyless).
+// is the entity kind: keyed or keyless when the sample's match info does not say.
 EndpointFacts endpoint_facts(const dds_PublicationBuiltinTopicData &sample, const DDS_EntityKey_t &key);
 EndpointFacts endpoint_facts(const dds_SubscriptionBuiltinTopicData &sample, const DDS_EntityKey_t &key);

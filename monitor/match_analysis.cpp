@@ -129,7 +129,11 @@ std::string representation_reason(const EndpointFacts &w, const EndpointFacts &r
            ", reader accepts " + list + (accepted.size() == 1 ? " only" : "");
 }
 
-const char *key_kind_name(KeyKind kind) { return kind == KeyKind::keyed ? "keyed" : "keyless"; }
+const char *key_kind_name(dds_TopicKeyKind kind) { return kind == dds_TOPIC_WITH_KEY ? "keyed" : "keyless"; }
+
+bool announced_type_information(const EndpointFacts &endpoint) {
+    return endpoint.match.type_information == dds_TYPE_INFORMATION_ANNOUNCED;
+}
 
 }  // namespace
 
@@ -144,13 +148,13 @@ bool partitions_intersect(const std::vector<std::string> &a, const std::vector<s
 
 PairAnalysis analyse_pair(const EndpointFacts &writer, const EndpointFacts &reader) {
     PairAnalysis analysis;
-    if (!partitions_intersect(writer.partitions, reader.partitions)) analysis.failed |= CHECK_PARTITIONS;
+    if (!partitions_intersect(writer.match.partitions, reader.match.partitions)) analysis.failed |= CHECK_PARTITIONS;
     analysis.failed |= failed_policies(writer, reader);
-    if (writer.key_kind != KeyKind::unknown && reader.key_kind != KeyKind::unknown &&
-        writer.key_kind != reader.key_kind)
+    if (writer.match.key_kind != dds_TOPIC_KEY_UNKNOWN && reader.match.key_kind != dds_TOPIC_KEY_UNKNOWN &&
+        writer.match.key_kind != reader.match.key_kind)
         analysis.failed |= CHECK_KEY_KIND;
     if (writer.type != reader.type)
-        analysis.failed |= writer.announced_type_information && reader.announced_type_information
+        analysis.failed |= announced_type_information(writer) && announced_type_information(reader)
                                ? CHECK_TYPE_ASSIGNABILITY
                                : CHECK_TYPE_NAMES;
     if ((analysis.failed & ~CHECK_TYPE_ASSIGNABILITY) != 0) {
@@ -166,8 +170,8 @@ std::vector<std::string> match_reasons(const EndpointFacts &w, const EndpointFac
     const uint32_t failed = analysis.failed;
     std::vector<std::string> reasons;
     if (failed & CHECK_PARTITIONS)
-        reasons.push_back("partitions differ: writer " + partitions_text(w.partitions) + ", reader " +
-                          partitions_text(r.partitions));
+        reasons.push_back("partitions differ: writer " + partitions_text(w.match.partitions) + ", reader " +
+                          partitions_text(r.match.partitions));
     if (failed & CHECK_RELIABILITY)
         reasons.push_back(offered_against("reliability", reliability_kind_name(w.reliability),
                                           reliability_kind_name(r.reliability)));
@@ -199,8 +203,8 @@ std::vector<std::string> match_reasons(const EndpointFacts &w, const EndpointFac
         reasons.push_back(offered_against("presentation ordered access", "none", "ordered access"));
     if (failed & CHECK_REPRESENTATION) reasons.push_back(representation_reason(w, r));
     if (failed & CHECK_KEY_KIND)
-        reasons.push_back(std::string("keyed against keyless: writer ") + key_kind_name(w.key_kind) + ", reader " +
-                          key_kind_name(r.key_kind));
+        reasons.push_back(std::string("keyed against keyless: writer ") + key_kind_name(w.match.key_kind) +
+                          ", reader " + key_kind_name(r.match.key_kind));
     if (failed & CHECK_TYPE_NAMES)
         reasons.push_back("type names differ: writer '" + w.type + "', reader '" + r.type +
                           "', and not both announced type information");

@@ -165,8 +165,9 @@ bool RecordingFile::read_meta(std::string *problem) {
         *problem = "not a recording: no format version" + without_value(META_FORMAT_VERSION);
     } else if (!parse_integer(*version_text, &version)) {
         *problem = "not a recording: the format version " + shown(*version_text) + " is not a number";
-    } else if (version != RECORDING_FORMAT_VERSION) {
-        *problem = "format version " + std::to_string(version) + ", this monitor replays version " +
+    } else if (version < OLDEST_REPLAYED_FORMAT_VERSION || version > RECORDING_FORMAT_VERSION) {
+        *problem = "format version " + std::to_string(version) + ", this monitor replays versions " +
+                   std::to_string(OLDEST_REPLAYED_FORMAT_VERSION) + " to " +
                    std::to_string(RECORDING_FORMAT_VERSION);
     } else if (!start_text) {
         *problem = "no start time" + without_value(META_START_TIME_NS);
@@ -179,6 +180,7 @@ bool RecordingFile::read_meta(std::string *problem) {
     } else if (dropped_text && (!parse_integer(*dropped_text, &dropped) || dropped < 0)) {
         *problem = "the count of dropped samples " + shown(*dropped_text) + " is not a whole number of 0 or more";
     } else {
+        format_version_ = static_cast<int>(version);
         domain_id_ = static_cast<int32_t>(domain);
         dropped_samples_ = static_cast<uint64_t>(dropped);
         return true;
@@ -291,7 +293,8 @@ bool RecordingFile::walk(const std::function<bool(const RecordedSample &)> &visi
             problem = "its key is not 16 bytes";
         else if (data_type != SQLITE_NULL && data_type != SQLITE_BLOB)
             problem = "its data is not bytes";
-        else if (data_type == SQLITE_BLOB && !decoded.decode(name, bytes, size, &problem) && problem.empty())
+        else if (data_type == SQLITE_BLOB && !decoded.decode(name, bytes, size, format_version_, &problem) &&
+                 problem.empty())
             problem = "its data does not decode";
         if (!problem.empty()) {
             if (first_malformed != nullptr && first_malformed->empty())

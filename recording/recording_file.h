@@ -1,5 +1,6 @@
-// A recording opened for replay: checked when opened (an SQLite file, this format version, its
-// tables and meta rows, its pages intact), then walked sample by sample in recorded order.
+// A recording opened for replay: checked when opened (an SQLite file, a format version this monitor
+// replays, its tables and meta rows, its pages intact), then walked sample by sample in recorded
+// order.
 #pragma once
 
 #include <sqlite3.h>
@@ -65,6 +66,7 @@ private:
 
     sqlite3 *db_;
     std::string path_;
+    int format_version_ = RECORDING_FORMAT_VERSION;
     int64_t start_time_ns_ = 0;
     int32_t domain_id_ = 0;
     uint64_t dropped_samples_ = 0;

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
-// The format this monitor writes and the only one it replays.
-const int RECORDING_FORMAT_VERSION = 1;
+// The format this monitor writes, and the oldest it replays: version 1 differs only in that its
+// publications and subscriptions carry no match info (partitions, keyed or keyless, type
+// information).
+const int RECORDING_FORMAT_VERSION = 2;
+const int OLDEST_REPLAYED_FORMAT_VERSION = 1;
+const int FIRST_VERSION_WITH_MATCH_INFO = 2;
 
 // Created in one transaction when a recording starts. Recordings made before gaps were kept have
 // no gaps table: they replay as recordings without a gap.

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Pointer { text, representation };
+enum class Pointer { text, representation, match_info };
 
 struct PointerField {
     size_t offset;
@@ -23,6 +23,19 @@ struct Layout {
 };
 
 const uint32_t ABSENT = 0xffffffffu;
+
+// The kinds a match info records, unknown first.
+const dds_TopicKeyKind KEY_KINDS[] = {dds_TOPIC_KEY_UNKNOWN, dds_TOPIC_WITH_KEY, dds_TOPIC_NO_KEY};
+const dds_TypeInformationKind TYPE_INFORMATION_KINDS[] = {
+    dds_TYPE_INFORMATION_UNKNOWN, dds_TYPE_INFORMATION_ANNOUNCED, dds_TYPE_INFORMATION_ABSENT};
+
+// The kind a recorded number stands for; unknown (the first) for a number that is none.
+template <typename Kind, size_t Count>
+Kind kind_of(uint32_t number, const Kind (&kinds)[Count]) {
+    for (Kind kind : kinds)
+        if (number == static_cast<uint32_t>(kind)) return kind;
+    return kinds[0];
+}
 
 template <typename Description>
 Layout description_layout(const char *reader_name) {
@@ -39,10 +52,12 @@ const std::vector<Layout> &layouts() {
         {dds_BUILTIN_PARTICIPANT_READER, sizeof(dds_ParticipantBuiltinTopicData), {}},
         {dds_BUILTIN_PUBLICATIONS_READER,
          sizeof(dds_PublicationBuiltinTopicData),
-         {{offsetof(dds_PublicationBuiltinTopicData, representation), Pointer::representation}}},
+         {{offsetof(dds_PublicationBuiltinTopicData, match_info), Pointer::match_info},
+          {offsetof(dds_PublicationBuiltinTopicData, representation), Pointer::representation}}},
         {dds_BUILTIN_SUBSCRIPTIONS_READER,
          sizeof(dds_SubscriptionBuiltinTopicData),
-         {{offsetof(dds_SubscriptionBuiltinTopicData, representation), Pointer::representation}}},
+         {{offsetof(dds_SubscriptionBuiltinTopicData, match_info), Pointer::match_info},
+          {offsetof(dds_SubscriptionBuiltinTopicData, representation), Pointer::representation}}},
         {dds_PARTICIPANT_DESCRIPTION_READER, sizeof(DDSMonitoring_DomainParticipantDescription), {}},
         description_layout<DDSMonitoring_DataWriterDescription>(dds_DATAWRITER_DESCRIPTION_READER),
         description_layout<DDSMonitoring_DataReaderDescription>(dds_DATAREADER_DESCRIPTION_READER),
@@ -73,13 +88,26 @@ void append_bytes(std::vector<unsigned char> *bytes, const void *from, size_t si
 
 void append_u32(std::vector<unsigned char> *bytes, uint32_t value) { append_bytes(bytes, &value, sizeof value); }
 
+void append_text(std::vector<unsigned char> *bytes, const char *text) {
+    if (text == nullptr) return append_u32(bytes, ABSENT);
+    append_u32(bytes, static_cast<uint32_t>(strlen(text)));
+    append_bytes(bytes, text, strlen(text));
+}
+
+void append_match_info(std::vector<unsigned char> *bytes, const dds_EndpointMatchInfo *info) {
+    if (info == nullptr) return append_u32(bytes, ABSENT);
+    const uint32_t count = dds_EndpointMatchInfo_partition_count(info);
+    append_u32(bytes, count);
+    for (uint32_t i = 0; i < count; ++i) append_text(bytes, dds_EndpointMatchInfo_partition(info, i));
+    append_u32(bytes, dds_EndpointMatchInfo_partitions_omitted(info));
+    append_u32(bytes, static_cast<uint32_t>(dds_EndpointMatchInfo_key_kind(info)));
+    append_u32(bytes, static_cast<uint32_t>(dds_EndpointMatchInfo_type_information(info)));
+}
+
 void append_pointee(std::vector<unsigned char> *bytes, const void *sample, const PointerField &field) {
-    if (field.kind == Pointer::text) {
-        const char *text = pointer_at<const char>(sample, field.offset);
-        if (text == nullptr) return append_u32(bytes, ABSENT);
-        append_u32(bytes, static_cast<uint32_t>(strlen(text)));
-        return append_bytes(bytes, text, strlen(text));
-    }
+    if (field.kind == Pointer::text) return append_text(bytes, pointer_at<const char>(sample, field.offset));
+    if (field.kind == Pointer::match_info)
+        return append_match_info(bytes, pointer_at<const dds_EndpointMatchInfo>(sample, field.offset));
     const auto *sequence = pointer_at<const dds_DataRepresentationIdSeq>(sample, field.offset);
     if (sequence == nullptr || sequence->buffer == nullptr) return append_u32(bytes, ABSENT);
     append_u32(bytes, sequence->length);
@@ -127,7 +155,7 @@ bool encode_sample(const char *reader_name, const void *data, std::vector<unsign
     return true;
 }
 
-bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, size_t size,
+bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, size_t size, int format_version,
                            std::string *problem) {
     const Layout *layout = layout_of(reader_name);
     if (layout == nullptr) {
@@ -142,16 +170,48 @@ bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, 
     texts_.clear();
     identifiers_.clear();
     sequences_.clear();
+    match_infos_.clear();
     layout_.assign((layout->size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), {});
     memcpy(layout_.data(), bytes, layout->size);
     TailReader tail(bytes + layout->size, size - layout->size);
     for (const PointerField &field : layout->pointers) {
         void *pointee = nullptr;
-        if (!read_pointee(&tail, field.kind == Pointer::text, &pointee))
-            return malformed("has a text or sequence that runs past its end");
+        bool complete = true;
+        switch (field.kind) {
+        case Pointer::text: complete = read_pointee(&tail, true, &pointee); break;
+        case Pointer::representation: complete = read_pointee(&tail, false, &pointee); break;
+        // Before match infos were recorded, their slot held reserved bytes: it designates none.
+        case Pointer::match_info:
+            complete = format_version < FIRST_VERSION_WITH_MATCH_INFO || read_match_info(&tail, &pointee);
+            break;
+        }
+        if (!complete) return malformed("has a text, sequence or partition list that runs past its end");
         memcpy(reinterpret_cast<unsigned char *>(layout_.data()) + field.offset, &pointee, sizeof pointee);
     }
     if (tail.left() != 0) return malformed("has bytes left over past its texts and sequences");
+    return true;
+}
+
+bool DecodedSample::read_match_info(TailReader *tail, void **pointee) {
+    uint32_t count = 0;
+    if (!tail->read_u32(&count)) return false;
+    if (count == ABSENT) return true;
+    // Each name takes at least its length: a count beyond the bytes left is refused unallocated.
+    if (size_t{count} * sizeof count > tail->left()) return false;
+    dds_EndpointMatchInfo *info = match_infos_.emplace_back(dds_EndpointMatchInfo_create()).get();
+    if (info == nullptr) return false;
+    *pointee = info;
+    for (uint32_t i = 0; i < count; ++i) {
+        void *name = nullptr;
+        if (!read_pointee(tail, true, &name) || name == nullptr) return false;
+        dds_EndpointMatchInfo_add_partition(info, static_cast<const char *>(name));
+    }
+    uint32_t omitted = 0, key_kind = 0, type_information = 0;
+    if (!tail->read_u32(&omitted) || !tail->read_u32(&key_kind) || !tail->read_u32(&type_information))
+        return false;
+    dds_EndpointMatchInfo_set_partitions_omitted(info, omitted);
+    dds_EndpointMatchInfo_set_key_kind(info, kind_of(key_kind, KEY_KINDS));
+    dds_EndpointMatchInfo_set_type_information(info, kind_of(type_information, TYPE_INFORMATION_KINDS));
     return true;
 }
 

@@ -1,17 +1,23 @@
 // The byte encoding of the samples the nine readers take, as a recording stores them: the
 // sample's own bytes in its reader's layout with every pointer zeroed, followed by what the
 // pointers designated, in field order: a text as a 32-bit length and its bytes, a
-// representation sequence as a 32-bit count and its 16-bit identifiers (a length or count of
-// 0xffffffff for an absent one). Integers are in the machine's byte order. A sample without data
-// has no encoding: the recording stores its key alone.
+// representation sequence as a 32-bit count and its 16-bit identifiers, a match info as a 32-bit
+// count of partition names, each as a text, then 32-bit numbers: the names omitted, the key kind
+// and the type information kind (a length or count of 0xffffffff for an absent one). Integers
+// are in the machine's byte order. A sample without data has no encoding: the recording stores
+// its key alone.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <norvadds/dds_qos.h>
+#include <norvadds/endpoint_match.h>
+
+#include "recording_schema.h"
 
 // The nine readers the monitor takes samples from, numbered 0 to READER_COUNT - 1.
 const int READER_COUNT = 9;
@@ -32,16 +38,27 @@ class DecodedSample {
 public:
     // False, with *problem set, when the bytes do not have the size the reader's layout and
     // their own lengths give: too short, too long, or a length that runs past the end.
-    bool decode(const char *reader_name, const unsigned char *bytes, size_t size, std::string *problem);
+    // format_version: the recording's; before FIRST_VERSION_WITH_MATCH_INFO, publications and
+    // subscriptions carry no match info and decode with none.
+    bool decode(const char *reader_name, const unsigned char *bytes, size_t size, int format_version,
+                std::string *problem);
     const void *data() const { return layout_.data(); }
 
 private:
     // Reads one text (text) or representation sequence, which *pointee then designates (NULL
     // for an absent one). False when it runs past the end.
     bool read_pointee(TailReader *tail, bool text, void **pointee);
+    // Reads one match info, which *pointee then designates (NULL for an absent one). False when
+    // it runs past the end or memory runs out.
+    bool read_match_info(TailReader *tail, void **pointee);
+
+    struct MatchInfoDelete {
+        void operator()(dds_EndpointMatchInfo *info) const { dds_EndpointMatchInfo_delete(info); }
+    };
 
     std::vector<std::max_align_t> layout_;
     std::deque<std::string> texts_;
     std::deque<std::vector<dds_DataRepresentationId_t>> identifiers_;
     std::deque<dds_DataRepresentationIdSeq> sequences_;
+    std::deque<std::unique_ptr<dds_EndpointMatchInfo, MatchInfoDelete>> match_infos_;
 };

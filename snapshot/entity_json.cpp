@@ -28,7 +28,10 @@ json endpoint_json(const Endpoint &endpoint) {
                    {"incompatible_qos", endpoint.incompatible_qos},
                    {"inconsistent_topic", endpoint.inconsistent_topic},
                    {"qos_from", qos_source(endpoint.has_description)},
-                   {"qos", qos_json(endpoint.qos, endpoint.has_description)}};
+                   {"qos", qos_json(endpoint.qos, endpoint.has_description)},
+                   {"partitions", endpoint.discovered.match.partitions}};
+    if (endpoint.discovered.match.partitions_omitted > 0)
+        entity["partitions_omitted"] = endpoint.discovered.match.partitions_omitted;
     if (endpoint.has_description) {
         entity["type_hash"] = type_hash_text(endpoint.typehash);
         entity["metastring"] = endpoint.metastring;

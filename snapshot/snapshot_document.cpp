@@ -142,8 +142,8 @@ bool write_topics(BlockWriter &out, const TopicMap &topics) {
     if (topics.empty()) return out.append("  \"topics\": [],\n");
     bool written = out.append("  \"topics\": [\n");
     for (auto topic = topics.begin(); written && topic != topics.end(); ++topic) {
-        json text = topic_json(topic, analyse_topic(topics, topic));
-        written = out.append("    " + indented_text(text, 4) + (std::next(topic) == topics.end() ? "\n" : ",\n"));
+        written = out.append("    " + topic_text(topic, analyse_topic(topics, topic), 4) +
+                             (std::next(topic) == topics.end() ? "\n" : ",\n"));
     }
     return written && out.append("  ],\n");
 }

@@ -3,13 +3,17 @@
 // their severity.
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "topic_analysis.h"
 
-// {"name", "writers", "readers", "pairs": [{"writer", "reader", "verdict", "reasons"}],
-//  "matched_pairs", "unmatched", "near_misses"}
-nlohmann::ordered_json topic_json(TopicMap::const_iterator topic, const TopicAnalysis &analysis);
+// The topic's object as text: {"name", "writers", "readers", "matched_pairs", "unmatched",
+// "near_misses", "pairs": [{"writer", "reader", "verdict", "reasons"}]}, each field on a line of
+// its own and each pair on one line (a large topic has many), its lines after the first indented
+// by indentation. Invalid UTF-8 in the reasons is replaced by U+FFFD.
+std::string topic_text(TopicMap::const_iterator topic, const TopicAnalysis &analysis, size_t indentation);
 
 // The findings of every topic's analysis, errors first, then warnings, then info:
 // [{"severity", "message", "endpoints"}].

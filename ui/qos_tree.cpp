@@ -198,6 +198,19 @@ void write_type_consistency(RowWriter &rows, const dds_TypeConsistencyEnforcemen
     rows.row(1, "force_type_validation", bool_text(consistency.force_type_validation));
 }
 
+// Publisher and subscriber policy, carried by discovery: the names quoted and joined, "" alone
+// for the default partition, and how many the library did not keep.
+void write_partition(RowWriter &rows, const MatchFacts &match) {
+    std::string names;
+    for (const std::string &name : match.partitions)
+        names += (names.empty() ? "\"" : ", \"") + valid_utf8(name.c_str()) + "\"";
+    if (names.empty()) names = "\"\"";
+    if (match.partitions_omitted > 0)
+        names += " and " + std::to_string(match.partitions_omitted) + " more not kept";
+    rows.policy("partition");
+    rows.row(1, "name", names);
+}
+
 // The three row lists, in display order: reliability, history and resource limits first.
 
 // The label carries a "d" that the field's name lacks.
@@ -208,7 +221,7 @@ void write_participant(RowWriter &rows, const dds_DomainParticipantQos &qos) {
              rows.has_description() ? bool_text(qos.entity_factory.autoenable_created_entities) : UNKNOWN);
 }
 
-void write_writer(RowWriter &rows, const dds_DataWriterQos &qos) {
+void write_writer(RowWriter &rows, const dds_DataWriterQos &qos, const MatchFacts &match) {
     write_reliability(rows, qos.reliability);
     write_history(rows, qos.history);
     write_resource_limits(rows, qos.resource_limits);
@@ -224,9 +237,10 @@ void write_writer(RowWriter &rows, const dds_DataWriterQos &qos) {
     write_ownership(rows, qos.ownership);
     write_ownership_strength(rows, qos.ownership_strength);
     write_writer_data_lifecycle(rows, qos.writer_data_lifecycle);
+    write_partition(rows, match);
 }
 
-void write_reader(RowWriter &rows, const dds_DataReaderQos &qos) {
+void write_reader(RowWriter &rows, const dds_DataReaderQos &qos, const MatchFacts &match) {
     write_reliability(rows, qos.reliability);
     write_history(rows, qos.history);
     write_resource_limits(rows, qos.resource_limits);
@@ -240,6 +254,7 @@ void write_reader(RowWriter &rows, const dds_DataReaderQos &qos) {
     write_time_based_filter(rows, qos.time_based_filter);
     write_reader_data_lifecycle(rows, qos.reader_data_lifecycle);
     write_type_consistency(rows, qos.type_consistency);
+    write_partition(rows, match);
 }
 
 }  // namespace
@@ -298,10 +313,12 @@ void QosTree::copy_qos(const DomainParticipantInfo *participant) {
 
 void QosTree::copy_qos(const DataWriterInfo *writer) {
     dds_DataWriterQos_copy(&held_qos_.writer, &writer->qos);
+    held_match_ = writer->discovered.match;
 }
 
 void QosTree::copy_qos(const DataReaderInfo *reader) {
     dds_DataReaderQos_copy(&held_qos_.reader, &reader->qos);
+    held_match_ = reader->discovered.match;
 }
 
 void QosTree::reset_target() {
@@ -333,10 +350,10 @@ void QosTree::update(bool rebuild) {
         write_participant(rows, held_qos_.participant);
         break;
     case TARGET_DATA_WRITER:
-        write_writer(rows, held_qos_.writer);
+        write_writer(rows, held_qos_.writer, held_match_);
         break;
     case TARGET_DATA_READER:
-        write_reader(rows, held_qos_.reader);
+        write_reader(rows, held_qos_.reader, held_match_);
         break;
     }
 }

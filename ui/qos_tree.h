@@ -1,8 +1,8 @@
 // The QoS view: the policies of the entity selected in the entity tree, one top-level row per
 // policy, its fields below it and the two halves of each duration below those. The view draws
-// a private copy of the selected record's QoS, taken on selection and again each time the
-// entity's description changes. Everything here runs on the GTK main thread; the caller holds
-// the record lock while the view copies from a record.
+// a private copy of the selected record's QoS (and a writer's or reader's partitions), taken on
+// selection and again each time the entity's description changes. Everything here runs on the
+// GTK main thread; the caller holds the record lock while the view copies from a record.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -76,4 +76,5 @@ private:
         dds_DataWriterQos writer;
         dds_DataReaderQos reader;
     } held_qos_{};  // valid exactly while target_kind_ is not TARGET_NONE
+    MatchFacts held_match_;  // the partitions of a writer or reader target
 };

@@ -28,6 +28,12 @@ bool copy_representation(dds_DataRepresentationIdSeq *&representation) {
     return representation != nullptr;
 }
 
+bool copy_match_info(dds_EndpointMatchInfo *&info) {
+    if (info == nullptr) return true;
+    info = dds_EndpointMatchInfo_clone(info);
+    return info != nullptr;
+}
+
 }  // namespace
 
 void *SampleType::clone(const void *sample) const {
@@ -38,6 +44,8 @@ void *SampleType::clone(const void *sample) const {
     for (std::size_t offset : text_offsets) complete &= copy_text(member<char *>(copy, offset));
     for (std::size_t offset : representation_offsets)
         complete &= copy_representation(member<dds_DataRepresentationIdSeq *>(copy, offset));
+    for (std::size_t offset : match_info_offsets)
+        complete &= copy_match_info(member<dds_EndpointMatchInfo *>(copy, offset));
     if (complete) return copy;
     destroy(copy);
     return nullptr;
@@ -48,6 +56,8 @@ void SampleType::destroy(void *sample) const {
     for (std::size_t offset : text_offsets) std::free(member<char *>(sample, offset));
     for (std::size_t offset : representation_offsets)
         dds_DataRepresentationIdSeq_delete(member<dds_DataRepresentationIdSeq *>(sample, offset));
+    for (std::size_t offset : match_info_offsets)
+        dds_EndpointMatchInfo_delete(member<dds_EndpointMatchInfo *>(sample, offset));
     std::free(sample);
 }
 
@@ -56,27 +66,29 @@ const std::vector<SampleType> &builtin_sample_types() {
     using ReaderDescription = DDSMonitoring_DataReaderDescription;
     // Never destroyed: loans may outlive everything else until the process exits.
     static const auto *types = new std::vector<SampleType>{
-        {dds_BUILTIN_PARTICIPANT_READER, false, sizeof(dds_ParticipantBuiltinTopicData), {}, {}},
+        {dds_BUILTIN_PARTICIPANT_READER, false, sizeof(dds_ParticipantBuiltinTopicData), {}, {}, {}},
         {dds_BUILTIN_PUBLICATIONS_READER, false, sizeof(dds_PublicationBuiltinTopicData), {},
-         {offsetof(dds_PublicationBuiltinTopicData, representation)}},
+         {offsetof(dds_PublicationBuiltinTopicData, representation)},
+         {offsetof(dds_PublicationBuiltinTopicData, match_info)}},
         {dds_BUILTIN_SUBSCRIPTIONS_READER, false, sizeof(dds_SubscriptionBuiltinTopicData), {},
-         {offsetof(dds_SubscriptionBuiltinTopicData, representation)}},
+         {offsetof(dds_SubscriptionBuiltinTopicData, representation)},
+         {offsetof(dds_SubscriptionBuiltinTopicData, match_info)}},
         {dds_PARTICIPANT_DESCRIPTION_READER, true,
-         sizeof(DDSMonitoring_DomainParticipantDescription), {}, {}},
+         sizeof(DDSMonitoring_DomainParticipantDescription), {}, {}, {}},
         {dds_DATAWRITER_DESCRIPTION_READER, true, sizeof(WriterDescription),
          {offsetof(WriterDescription, type_name), offsetof(WriterDescription, topic_name),
           offsetof(WriterDescription, metastring)},
-         {offsetof(WriterDescription, qos.representation)}},
+         {offsetof(WriterDescription, qos.representation)}, {}},
         {dds_DATAREADER_DESCRIPTION_READER, true, sizeof(ReaderDescription),
          {offsetof(ReaderDescription, type_name), offsetof(ReaderDescription, topic_name),
           offsetof(ReaderDescription, metastring)},
-         {offsetof(ReaderDescription, qos.representation)}},
+         {offsetof(ReaderDescription, qos.representation)}, {}},
         {dds_PARTICIPANT_STATISTICS_READER, true,
-         sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}, {}},
+         sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}, {}, {}},
         {dds_DATAWRITER_STATISTICS_READER, true,
-         sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {}, {}},
+         sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {}, {}, {}},
         {dds_DATAREADER_STATISTICS_READER, true,
-         sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}, {}},
+         sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}, {}, {}},
     };
     return *types;
 }

@@ -1,5 +1,5 @@
 // The layouts of the built-in readers' samples: how big a sample is and which of its members
-// point to storage the sample owns (texts and representation sequences), so that a delivered
+// point to storage the sample owns (texts, representation sequences and match infos), so that a delivered
 // sample can be deep-copied and later released.
 #pragma once
 
@@ -14,6 +14,7 @@ struct SampleType {
     std::size_t size;
     std::vector<std::size_t> text_offsets;           // char *, NUL-terminated or NULL
     std::vector<std::size_t> representation_offsets; // dds_DataRepresentationIdSeq *
+    std::vector<std::size_t> match_info_offsets;     // dds_EndpointMatchInfo *
 
     // A deep copy allocated with malloc, or nullptr when out of memory.
     void *clone(const void *sample) const;

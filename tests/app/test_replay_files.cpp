@@ -103,7 +103,7 @@ TEST_F(ReplayFiles, AFileThatIsNoRecordingToReplayGivesStatus2AndSaysWhichAndWhy
     ASSERT_EQ(truncate(truncated.c_str(), 8192), 0);
     const BadFile cases[] = {
         {"notes.txt", text + ": not an SQLite 3 file"},
-        {"version.db", version + ": format version 99, this monitor replays version 1"},
+        {"version.db", version + ": format version 99, this monitor replays versions 1 to 2"},
         {"no_table.db", no_table + ": not a recording: the table 'samples' is missing"},
         {"no_meta.db", no_meta + ": not a recording: no format version"},
         {"truncated.db", truncated + ": damaged or truncated"},

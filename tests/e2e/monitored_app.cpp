@@ -7,6 +7,8 @@
 //   monitored_app <domain> named: a participant that announces the entity name "e2e_named" and
 //     no user data, with the agent attached; a BEST_EFFORT writer and a RELIABLE reader of
 //     E2E::Chatter on two topics whose names differ only after byte 255 (long_topic_name).
+//   monitored_app <domain> partitions: a writer of E2E::Chatter (keyed) in the partitions "a" and
+//     "b*", and a reader of E2E::Note (keyless) in the default partition.
 // Prints "participant|writer|reader <GUID in hex>" lines, then "ready", and runs until killed.
 #include <dds/dds.h>
 
@@ -33,6 +35,16 @@ void print_guid(const char *kind, dds_entity_t entity) {
     printf("%s ", kind);
     for (unsigned char byte : guid.v) printf("%02x", byte);
     printf("\n");
+}
+
+// Prints the GUIDs and "ready", then stays until killed.
+void report_and_stay(dds_entity_t participant, dds_entity_t writer, dds_entity_t reader) {
+    print_guid("participant", participant);
+    print_guid("writer", writer);
+    print_guid("reader", reader);
+    printf("ready\n");
+    fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(600));
 }
 
 void run_agent(dds_entity_t participant) {
@@ -90,12 +102,20 @@ void run_named(dds_entity_t participant) {
     dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
     dds_entity_t reader = dds_create_reader(participant, reader_topic, qos, nullptr);
     dds_delete_qos(qos);
-    print_guid("participant", participant);
-    print_guid("writer", writer);
-    print_guid("reader", reader);
-    printf("ready\n");
-    fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(600));
+    report_and_stay(participant, writer, reader);
+}
+
+void run_partitions(dds_entity_t participant) {
+    dds_qos_t *qos = dds_create_qos();
+    const char *partitions[] = {"a", "b*"};
+    dds_qset_partition(qos, 2, partitions);
+    dds_entity_t publisher = dds_create_publisher(participant, qos, nullptr);
+    dds_delete_qos(qos);
+    dds_entity_t chatter = dds_create_topic(participant, &E2E_Chatter_desc, "e2e/chatter", nullptr, nullptr);
+    dds_entity_t note = dds_create_topic(participant, &E2E_Note_desc, "e2e/note", nullptr, nullptr);
+    dds_entity_t writer = dds_create_writer(publisher, chatter, nullptr, nullptr);
+    dds_entity_t reader = dds_create_reader(participant, note, nullptr, nullptr);
+    report_and_stay(participant, writer, reader);
 }
 
 void run_bad(dds_entity_t participant) {
@@ -144,5 +164,6 @@ int main(int argc, char **argv) {
     if (strcmp(argv[2], "agent") == 0) run_agent(participant);
     if (strcmp(argv[2], "bad") == 0) run_bad(participant);
     if (strcmp(argv[2], "named") == 0) run_named(participant);
+    if (strcmp(argv[2], "partitions") == 0) run_partitions(participant);
     return 2;
 }

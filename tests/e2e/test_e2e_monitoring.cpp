@@ -3,6 +3,7 @@
 // the descriptions the agent publishes and statistics that keep growing; malformed descriptions
 // from the network are shortened or refused, never trusted. Over-long topic names stay distinct,
 // and a participant without a name in its user data is named by its announced entity name.
+// Discovery carries what matching depends on: partitions, keyed or keyless, type information.
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -246,6 +247,30 @@ TEST_F(MonitoringTest, AParticipantWithoutANameInItsUserDataIsNamedByItsEntityNa
         return participant && participant->has_description &&
                participant->name == "Participant (e2e_named): " + std::to_string(participant->name_suffix);
     })) << "the participant's announced entity name was not used";
+}
+
+// A writer in the partitions "a" and "b*" of a keyed type and a reader of a keyless type in the
+// default partition: the records hold the partitions as announced and the kinds from the GUIDs.
+TEST_F(MonitoringTest, DiscoveryCarriesPartitionsAndKeyedness) {
+    start_monitor();
+    auto guids = start_app("partitions");
+    ASSERT_EQ(guids.size(), 3u);
+    const DDS_EntityKey_t writer_key = filed_under(guids["writer"]), reader_key = filed_under(guids["reader"]);
+    ASSERT_TRUE(wait_for_records([&](orrery_monitor &monitor) {
+        return monitor.writers.find(writer_key) != nullptr && monitor.readers.find(reader_key) != nullptr;
+    })) << "the writer and reader were not discovered";
+
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::lock_guard<std::mutex> lock(monitor->lock);
+    const MatchFacts &writer = monitor->writers.find(writer_key)->discovered.match;
+    EXPECT_EQ(writer.partitions, (std::vector<std::string>{"a", "b*"}));
+    EXPECT_EQ(writer.partitions_omitted, 0u);
+    EXPECT_EQ(writer.key_kind, dds_TOPIC_WITH_KEY);
+    EXPECT_EQ(writer.type_information, dds_TYPE_INFORMATION_ANNOUNCED);
+    const MatchFacts &reader = monitor->readers.find(reader_key)->discovered.match;
+    EXPECT_TRUE(reader.partitions.empty()) << "the default partition";
+    EXPECT_EQ(reader.key_kind, dds_TOPIC_NO_KEY);
+    EXPECT_EQ(reader.type_information, dds_TYPE_INFORMATION_ANNOUNCED);
 }
 
 }  // namespace e2e

@@ -1,5 +1,5 @@
 // Cyclone DDS discovery samples built from the fuzz input (names of any length, any kind
-// numbers, durations and octet sequences) converted into the library's discovery layouts.
+// numbers, durations, octet sequences, partition lists and GUIDs) converted into the library's discovery layouts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kMaxOctets = 1024;
 constexpr size_t kMaxName = 1024;
+constexpr size_t kMaxPartitions = 80;
 constexpr size_t kMaxRepresentations = 40;
 
 template <typename Kind>
@@ -65,6 +66,14 @@ dds_qos_t *make_qos(FuzzedDataProvider &input) {
         dds_qset_data_representation(qos, static_cast<uint32_t>(ids.size()), ids.data());
     }
     if (flag()) dds_qset_entity_name(qos, input.ConsumeRandomLengthString(kMaxName).c_str());
+    if (flag()) {
+        // More names than the library keeps, of any bytes and length.
+        std::vector<std::string> names(input.ConsumeIntegralInRange<size_t>(0, kMaxPartitions));
+        for (std::string &name : names) name = input.ConsumeRandomLengthString(kMaxName);
+        std::vector<const char *> pointers;
+        for (const std::string &name : names) pointers.push_back(name.c_str());
+        dds_qset_partition(qos, static_cast<uint32_t>(pointers.size()), pointers.data());
+    }
     return qos;
 }
 
@@ -95,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         norvadds::convert_participant(in, key, topic, out);  // any text as the host label
     } else {
         dds_builtintopic_endpoint_t in{};
+        std::memcpy(in.key.v, key, sizeof in.key.v);
         in.topic_name = topic_missing ? nullptr : topic.data();
         in.type_name = type.data();
         in.qos = qos;

@@ -1,6 +1,6 @@
 // Samples delivered to the monitor's nine readers on the in-process transport, as the network
 // would deliver them: the fuzz input is a sequence of (reader, instance key, sample bytes),
-// where a sample's texts and representation sequence are filled from the input too. The
+// where a sample's texts, representation sequence and match info are filled from the input too. The
 // monitor's handlers and validation run on each; afterwards every record's names must still be
 // terminated within their fields.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -24,6 +24,10 @@ namespace {
 
 constexpr size_t kMaxName = 600;
 constexpr size_t kMaxRepresentations = 40;
+constexpr size_t kMaxPartitions = 80;
+constexpr dds_TopicKeyKind kKeyKinds[] = {dds_TOPIC_KEY_UNKNOWN, dds_TOPIC_WITH_KEY, dds_TOPIC_NO_KEY};
+constexpr dds_TypeInformationKind kTypeInformationKinds[] = {
+    dds_TYPE_INFORMATION_UNKNOWN, dds_TYPE_INFORMATION_ANNOUNCED, dds_TYPE_INFORMATION_ABSENT};
 constexpr uint8_t kEntityKinds[] = {0x00, 0x02, 0x03, 0x04, 0x07, 0xc1, 0xc2, 0xc7};
 
 // A key from a small set, so that samples of one input often meet on the same participant,
@@ -43,12 +47,15 @@ DDS_EntityKey_t instance_key(FuzzedDataProvider &input) {
     return key;
 }
 
-// The sample's texts and representation sequences, owned until the sample is delivered.
+// The sample's texts, representation sequences and match infos, owned until the sample is
+// delivered.
 struct Storage {
     std::deque<std::string> texts;
     std::vector<dds_DataRepresentationIdSeq *> representations;
+    std::vector<dds_EndpointMatchInfo *> match_infos;
     ~Storage() {
         for (dds_DataRepresentationIdSeq *seq : representations) dds_DataRepresentationIdSeq_delete(seq);
+        for (dds_EndpointMatchInfo *info : match_infos) dds_EndpointMatchInfo_delete(info);
     }
 };
 
@@ -84,6 +91,20 @@ std::vector<uint8_t> sample_bytes(FuzzedDataProvider &input, const norvadds::Sam
             storage.representations.push_back(seq);
         }
         set_pointer(sample, offset, seq);
+    }
+    for (size_t offset : type.match_info_offsets) {
+        dds_EndpointMatchInfo *info = nullptr;
+        if (input.ConsumeBool()) {
+            info = dds_EndpointMatchInfo_create();
+            size_t count = input.ConsumeIntegralInRange<size_t>(0, kMaxPartitions);
+            for (size_t i = 0; i < count; ++i)
+                dds_EndpointMatchInfo_add_partition(info, input.ConsumeRandomLengthString(kMaxName).c_str());
+            dds_EndpointMatchInfo_set_partitions_omitted(info, input.ConsumeIntegral<uint32_t>());
+            dds_EndpointMatchInfo_set_key_kind(info, input.PickValueInArray(kKeyKinds));
+            dds_EndpointMatchInfo_set_type_information(info, input.PickValueInArray(kTypeInformationKinds));
+            storage.match_infos.push_back(info);
+        }
+        set_pointer(sample, offset, info);
     }
     return sample;
 }

@@ -3,8 +3,8 @@
 // - one that starts with "ROWS" is made into a file: its bytes choose the rows of the three
 //   tables, every column of any type (NULL, integer, real, text, blob), with the names and times
 //   replay expects or others (huge, negative, ...);
-// - any other is an encoded sample: its first byte names the reader (modulo nine), the rest is
-//   decoded as that reader's.
+// - any other is an encoded sample: its first byte names the reader (modulo nine) and the format
+//   version, the rest is decoded as that reader's.
 // A file is opened as --replay opens it (RecordingFile::open) and walked to its end, each sample
 // decoded. Nothing may crash or read past what it was given; a walk's times never go back nor
 // past the recording's end; what decodes encodes again to bytes that decode to the same.
@@ -39,18 +39,22 @@ void check_encodes_again(const char *reader_name, const void *data) {
     if (!encode_sample(reader_name, data, &once)) std::abort();
     DecodedSample again;
     std::string problem;
-    if (!again.decode(reader_name, once.data(), once.size(), &problem)) std::abort();
+    if (!again.decode(reader_name, once.data(), once.size(), RECORDING_FORMAT_VERSION, &problem)) std::abort();
     if (!encode_sample(reader_name, again.data(), &twice) || twice != once) std::abort();
 }
 
+// The first byte picks the reader and the format version (the oldest replayed for 0 to
+// READER_COUNT - 1, the next one for the next READER_COUNT values, and so on).
 void fuzz_sample(const uint8_t *data, size_t size) {
     if (size == 0) return;
     const char *reader_name = reader_name_of(data[0] % READER_COUNT);
+    const int versions = RECORDING_FORMAT_VERSION - OLDEST_REPLAYED_FORMAT_VERSION + 1;
+    const int format_version = OLDEST_REPLAYED_FORMAT_VERSION + data[0] / READER_COUNT % versions;
     // A copy of its own, so that a read past its end is one past the allocation.
     std::vector<unsigned char> bytes(data + 1, data + size);
     DecodedSample decoded;
     std::string problem;
-    if (decoded.decode(reader_name, bytes.empty() ? nullptr : bytes.data(), bytes.size(), &problem))
+    if (decoded.decode(reader_name, bytes.empty() ? nullptr : bytes.data(), bytes.size(), format_version, &problem))
         check_encodes_again(reader_name, decoded.data());
     else if (problem.empty())
         std::abort();

@@ -44,7 +44,7 @@ EndpointFacts endpoint() {
     EndpointFacts facts;
     facts.topic = "chatter";
     facts.type = "demo::Text";
-    facts.key_kind = KeyKind::keyed;
+    facts.match.key_kind = dds_TOPIC_WITH_KEY;
     return facts;
 }
 
@@ -62,11 +62,11 @@ TEST(AnalysePair, EveryReasonDdsRefusesAPairAndOnlyThose) {
         {"the same QoS", [](EndpointFacts &, EndpointFacts &) {}, MatchVerdict::matches, {}},
         {"partitions apart",
          [](EndpointFacts &w, EndpointFacts &r) {
-             w.partitions = {"a"};
-             r.partitions = {"b"};
+             w.match.partitions = {"a"};
+             r.match.partitions = {"b"};
          },
          MatchVerdict::will_not_match, {"partitions differ: writer ['a'], reader ['b']"}},
-        {"a partition against the default one", [](EndpointFacts &w, EndpointFacts &) { w.partitions = {"a", "c"}; },
+        {"a partition against the default one", [](EndpointFacts &w, EndpointFacts &) { w.match.partitions = {"a", "c"}; },
          MatchVerdict::will_not_match, {"partitions differ: writer ['a', 'c'], reader ['']"}},
         {"best effort offered, reliable requested",
          [](EndpointFacts &w, EndpointFacts &r) {
@@ -151,20 +151,20 @@ TEST(AnalysePair, EveryReasonDdsRefusesAPairAndOnlyThose) {
         {"XCDR2 offered, nothing announced by the reader (XCDR)",
          [](EndpointFacts &w, EndpointFacts &) { w.representations = {dds_XCDR2_DATA_REPRESENTATION}; },
          MatchVerdict::will_not_match, {"data representation: writer offers XCDR2, reader accepts XCDR only"}},
-        {"keyed against keyless", [](EndpointFacts &, EndpointFacts &r) { r.key_kind = KeyKind::keyless; },
+        {"keyed against keyless", [](EndpointFacts &, EndpointFacts &r) { r.match.key_kind = dds_TOPIC_NO_KEY; },
          MatchVerdict::will_not_match, {"keyed against keyless: writer keyed, reader keyless"}},
-        {"keyed against unknown", [](EndpointFacts &, EndpointFacts &r) { r.key_kind = KeyKind::unknown; },
+        {"keyed against unknown", [](EndpointFacts &, EndpointFacts &r) { r.match.key_kind = dds_TOPIC_KEY_UNKNOWN; },
          MatchVerdict::matches, {}},
         {"type names differ without type information",
          [](EndpointFacts &w, EndpointFacts &r) {
-             w.announced_type_information = true;
+             w.match.type_information = dds_TYPE_INFORMATION_ANNOUNCED;
              r.type = "demo::Text2";
          },
          MatchVerdict::will_not_match,
          {"type names differ: writer 'demo::Text', reader 'demo::Text2', and not both announced type information"}},
         {"type names differ with type information on both sides",
          [](EndpointFacts &w, EndpointFacts &r) {
-             w.announced_type_information = r.announced_type_information = true;
+             w.match.type_information = r.match.type_information = dds_TYPE_INFORMATION_ANNOUNCED;
              r.type = "other::Text";
          },
          MatchVerdict::undecided,
@@ -172,7 +172,7 @@ TEST(AnalysePair, EveryReasonDdsRefusesAPairAndOnlyThose) {
           "whether the types are assignable decides, which discovery alone cannot tell"}},
         {"undecided types yet refused for a policy",
          [](EndpointFacts &w, EndpointFacts &r) {
-             w.announced_type_information = r.announced_type_information = true;
+             w.match.type_information = r.match.type_information = dds_TYPE_INFORMATION_ANNOUNCED;
              r.type = "other::Text";
              r.ownership = dds_EXCLUSIVE_OWNERSHIP_QOS;
          },

@@ -1,7 +1,7 @@
 // Sample layouts. The public headers pin every offset and size with static asserts, so including
 // them here makes this file fail to compile when a layout moves. At run time, one sample of each
-// reader's layout goes through inject, take and return: bytes copied exactly, texts and
-// representation sequences deep-copied.
+// reader's layout goes through inject, take and return: bytes copied exactly, texts,
+// representation sequences and match infos deep-copied.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,33 +21,36 @@ struct LayoutCase {
     size_t size;
     std::vector<size_t> text_offsets;
     std::vector<size_t> representation_offsets;
+    std::vector<size_t> match_info_offsets;
 };
 
 using WriterDescription = DDSMonitoring_DataWriterDescription;
 using ReaderDescription = DDSMonitoring_DataReaderDescription;
 
 const LayoutCase kLayouts[] = {
-    {dds_BUILTIN_PARTICIPANT_READER, sizeof(dds_ParticipantBuiltinTopicData), {}, {}},
+    {dds_BUILTIN_PARTICIPANT_READER, sizeof(dds_ParticipantBuiltinTopicData), {}, {}, {}},
     {dds_BUILTIN_PUBLICATIONS_READER, sizeof(dds_PublicationBuiltinTopicData), {},
-     {offsetof(dds_PublicationBuiltinTopicData, representation)}},
+     {offsetof(dds_PublicationBuiltinTopicData, representation)},
+     {offsetof(dds_PublicationBuiltinTopicData, match_info)}},
     {dds_BUILTIN_SUBSCRIPTIONS_READER, sizeof(dds_SubscriptionBuiltinTopicData), {},
-     {offsetof(dds_SubscriptionBuiltinTopicData, representation)}},
+     {offsetof(dds_SubscriptionBuiltinTopicData, representation)},
+     {offsetof(dds_SubscriptionBuiltinTopicData, match_info)}},
     {dds_PARTICIPANT_DESCRIPTION_READER, sizeof(DDSMonitoring_DomainParticipantDescription), {},
-     {}},
+     {}, {}},
     {dds_DATAWRITER_DESCRIPTION_READER, sizeof(WriterDescription),
      {offsetof(WriterDescription, type_name), offsetof(WriterDescription, topic_name),
       offsetof(WriterDescription, metastring)},
-     {offsetof(WriterDescription, qos.representation)}},
+     {offsetof(WriterDescription, qos.representation)}, {}},
     {dds_DATAREADER_DESCRIPTION_READER, sizeof(ReaderDescription),
      {offsetof(ReaderDescription, type_name), offsetof(ReaderDescription, topic_name),
       offsetof(ReaderDescription, metastring)},
-     {offsetof(ReaderDescription, qos.representation)}},
+     {offsetof(ReaderDescription, qos.representation)}, {}},
     {dds_PARTICIPANT_STATISTICS_READER,
-     sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}, {}},
+     sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}, {}, {}},
     {dds_DATAWRITER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {},
-     {}},
+     {}, {}},
     {dds_DATAREADER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {},
-     {}},
+     {}, {}},
 };
 
 void PrintTo(const LayoutCase &layout, std::ostream *out) { *out << layout.reader_name; }
@@ -58,7 +61,7 @@ T &member(void *sample, size_t offset) {
 }
 
 // A sample whose bytes all differ from zero (so names run to the end of their arrays without a
-// NUL), with owned texts (every second one NULL) and representation sequences.
+// NUL), with owned texts (every second one NULL), representation sequences and match infos.
 class OwnedSample {
 public:
     explicit OwnedSample(const LayoutCase &layout) : layout_(layout), bytes_(layout.size) {
@@ -75,6 +78,13 @@ public:
             dds_DataRepresentationIdSeq_append(seq, dds_XML_DATA_REPRESENTATION);
             member<dds_DataRepresentationIdSeq *>(bytes_.data(), offset) = seq;
         }
+        for (size_t offset : layout.match_info_offsets) {
+            dds_EndpointMatchInfo *info = dds_EndpointMatchInfo_create();
+            dds_EndpointMatchInfo_add_partition(info, "a");
+            dds_EndpointMatchInfo_add_partition(info, "b*");
+            dds_EndpointMatchInfo_set_key_kind(info, dds_TOPIC_NO_KEY);
+            member<dds_EndpointMatchInfo *>(bytes_.data(), offset) = info;
+        }
     }
 
     // Frees the texts and sequences and scribbles over the bytes, as a caller may after inject.
@@ -83,6 +93,8 @@ public:
         for (size_t offset : layout_.representation_offsets)
             dds_DataRepresentationIdSeq_delete(
                 member<dds_DataRepresentationIdSeq *>(bytes_.data(), offset));
+        for (size_t offset : layout_.match_info_offsets)
+            dds_EndpointMatchInfo_delete(member<dds_EndpointMatchInfo *>(bytes_.data(), offset));
         bytes_.assign(bytes_.size(), 0);
     }
 
@@ -97,6 +109,8 @@ public:
         for (size_t offset : layout_.text_offsets) member<char *>(flat.data(), offset) = nullptr;
         for (size_t offset : layout_.representation_offsets)
             member<dds_DataRepresentationIdSeq *>(flat.data(), offset) = nullptr;
+        for (size_t offset : layout_.match_info_offsets)
+            member<dds_EndpointMatchInfo *>(flat.data(), offset) = nullptr;
         return flat;
     }
 
@@ -137,6 +151,13 @@ TEST_P(LayoutRoundTrip, InjectedSampleIsTakenAsADeepCopy) {
         ASSERT_EQ(dds_DataRepresentationIdSeq_length(seq), 2u);
         EXPECT_EQ(dds_DataRepresentationIdSeq_get(seq, 0), dds_XCDR2_DATA_REPRESENTATION);
         EXPECT_EQ(dds_DataRepresentationIdSeq_get(seq, 1), dds_XML_DATA_REPRESENTATION);
+    }
+    for (size_t offset : layout.match_info_offsets) {
+        const auto *info = member<dds_EndpointMatchInfo *>(taken, offset);
+        ASSERT_EQ(dds_EndpointMatchInfo_partition_count(info), 2u);
+        EXPECT_STREQ(dds_EndpointMatchInfo_partition(info, 0), "a");
+        EXPECT_STREQ(dds_EndpointMatchInfo_partition(info, 1), "b*");
+        EXPECT_EQ(dds_EndpointMatchInfo_key_kind(info), dds_TOPIC_NO_KEY);
     }
     EXPECT_EQ(loan.info(0).valid_data, 1);
     EXPECT_EQ(std::memcmp(loan.info(0).instance_handle, key.data(), key.size()), 0);

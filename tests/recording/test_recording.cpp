@@ -121,6 +121,88 @@ TEST_F(RecordingTest, ARecordingReplayedIntoAFreshMonitorGivesTheSameSnapshot) {
     EXPECT_EQ(snapshot_text(), recorded);
 }
 
+// What matching depends on (partitions, keyed or keyless, type information) is recorded with
+// the discovery samples and comes back from the replay as it was taken.
+TEST_F(RecordingTest, PartitionsAndKindsComeBackFromTheReplay) {
+    const DDS_EntityKey_t writer_at = writer_key(0x0d, 1), reader_at = reader_key(0x0e, 1);
+    dds_EndpointMatchInfo *info = dds_EndpointMatchInfo_create();
+    for (const char *name : {"a", "b*", "", "bad\xff"}) dds_EndpointMatchInfo_add_partition(info, name);
+    dds_EndpointMatchInfo_set_partitions_omitted(info, 5);
+    dds_EndpointMatchInfo_set_key_kind(info, dds_TOPIC_WITH_KEY);
+    dds_EndpointMatchInfo_set_type_information(info, dds_TYPE_INFORMATION_ANNOUNCED);
+    dds_EndpointMatchInfo *keyless = dds_EndpointMatchInfo_create();
+    dds_EndpointMatchInfo_set_key_kind(keyless, dds_TOPIC_NO_KEY);
+    dds_EndpointMatchInfo_set_type_information(keyless, dds_TYPE_INFORMATION_ABSENT);
+    auto recorder = start_recording();
+    dds_PublicationBuiltinTopicData pub = publication("t", "T");
+    pub.match_info = info;
+    inject_writer(writer_at, pub);
+    dds_SubscriptionBuiltinTopicData sub = subscription("t", "T");
+    sub.match_info = keyless;
+    inject_reader(reader_at, sub);
+    flush();
+    stop_recording(&recorder);
+    dds_EndpointMatchInfo_delete(info);
+    dds_EndpointMatchInfo_delete(keyless);
+
+    ReplayOutcome outcome = replay_into_fresh_monitor();
+    EXPECT_TRUE(outcome.complete) << outcome.error;
+    EXPECT_EQ(outcome.malformed, 0u);
+    ASSERT_NE(writer(writer_at), nullptr);
+    const MatchFacts &written = writer(writer_at)->discovered.match;
+    EXPECT_EQ(written.partitions, (std::vector<std::string>{"a", "b*", "", "bad\xff"}));
+    EXPECT_EQ(written.partitions_omitted, 5u);
+    EXPECT_EQ(written.key_kind, dds_TOPIC_WITH_KEY);
+    EXPECT_EQ(written.type_information, dds_TYPE_INFORMATION_ANNOUNCED);
+    ASSERT_NE(reader(reader_at), nullptr);
+    const MatchFacts &read = reader(reader_at)->discovered.match;
+    EXPECT_TRUE(read.partitions.empty());
+    EXPECT_EQ(read.key_kind, dds_TOPIC_NO_KEY);
+    EXPECT_EQ(read.type_information, dds_TYPE_INFORMATION_ABSENT);
+}
+
+// A recording of format version 1 has no match info: its publication is its layout's bytes (the
+// slot now used for the match info held reserved bytes, not necessarily zero) and its
+// representation. It still replays, with the default partition, unknown type information and the
+// key kind its entity kind tells.
+TEST_F(RecordingTest, AVersion1RecordingReplaysWithoutMatchInfo) {
+    const DDS_EntityKey_t writer_at = writer_key(0x0f, 1);
+    auto recorder = start_recording();
+    inject_writer(writer_at, publication("old", "T"));
+    flush();
+    stop_recording(&recorder);
+
+    dds_PublicationBuiltinTopicData old = publication("old", "T");
+    std::vector<unsigned char> bytes(sizeof old);
+    memcpy(bytes.data(), &old, sizeof old);
+    memset(bytes.data() + offsetof(dds_PublicationBuiltinTopicData, match_info), 0x5a, sizeof(void *));
+    memset(bytes.data() + offsetof(dds_PublicationBuiltinTopicData, representation), 0, sizeof(void *));
+    const unsigned char one_xcdr[] = {1, 0, 0, 0, dds_XCDR_DATA_REPRESENTATION, 0};
+    bytes.insert(bytes.end(), one_xcdr, one_xcdr + sizeof one_xcdr);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = '1' WHERE name = 'format_version'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE samples SET data = ?1 WHERE reader = 1", -1, &update, nullptr), SQLITE_OK);
+    sqlite3_bind_blob(update, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    ReplayOutcome outcome = replay_into_fresh_monitor();
+    EXPECT_TRUE(outcome.complete) << outcome.error;
+    EXPECT_EQ(outcome.malformed, 0u);
+    ASSERT_NE(writer(writer_at), nullptr);
+    const DataWriterInfo &replayed = *writer(writer_at);
+    EXPECT_STREQ(replayed.topic_name, "old");
+    EXPECT_EQ(dds_DataRepresentationIdSeq_length(replayed.qos.representation), 1u);
+    EXPECT_TRUE(replayed.discovered.match.partitions.empty());
+    EXPECT_EQ(replayed.discovered.match.key_kind, dds_TOPIC_WITH_KEY) << "told by the entity kind in the key";
+    EXPECT_EQ(replayed.discovered.match.type_information, dds_TYPE_INFORMATION_UNKNOWN);
+}
+
 // The writer thread sleeps before each batch, as on a disk that cannot keep up: the queue fills,
 // the rest is dropped and counted, in the gaps too, and what was stored plus what was dropped is
 // what was taken.
@@ -305,10 +387,11 @@ struct SkippedRows {
 // that goes backwards is no damage: the recorder's threads may stamp samples out of order.
 TEST_F(DamagedRecordingTest, DamagedRowsAreSkippedAndCountedAndTheFirstIsNamed) {
     const int64_t s = SECOND;
-    // A publication whose representation is an empty list: its layout's bytes, then a count of 0.
+    // A publication whose representation is an empty list: its layout's bytes, then an absent
+    // match info and a count of 0.
     const std::string empty_list =
         "INSERT INTO samples(at_ns, reader, key, data) VALUES(30000000000, 1, zeroblob(16), x'" +
-        std::string(2 * (sizeof(dds_PublicationBuiltinTopicData) + 4), '0') + "')";
+        std::string(2 * sizeof(dds_PublicationBuiltinTopicData), '0') + "ffffffff00000000')";
     const SkippedRows cases[] = {
         {"a meta row without a name", "", "INSERT INTO meta VALUES(NULL, '1')", {0, 10 * s, 20 * s}, 0, ""},
         {"no domain id (NULL)", "meta", "UPDATE meta SET value = NULL WHERE name = 'domain_id'", {0, 10 * s, 20 * s},

@@ -1,7 +1,7 @@
 // The snapshot document from a running monitor on the in-process transport: one writer's JSON
 // checked field by field against its record, what is absent before a description or statistics
-// arrived, the findings per endpoint and in the summary, bytes that are not UTF-8, and the
-// written file.
+// arrived, the findings per endpoint and in the summary, partitions, bytes that are not UTF-8,
+// and the written file.
 #include <unistd.h>
 
 #include <chrono>
@@ -237,6 +237,38 @@ TEST_F(SnapshotTest, TheTopicsGiveEveryPairsVerdictAndTheFindingsTheirSeverity) 
                                                     "warning", "warning"}));
     EXPECT_TRUE(found.errors);
     EXPECT_TRUE(found.warnings);
+}
+
+// Partitions come with discovery, through the injection path as from the network: each writer
+// and reader lists its own, the default partition as an empty list, and the names the library
+// did not keep are counted.
+TEST_F(SnapshotTest, EachEndpointListsItsPartitions) {
+    dds_EndpointMatchInfo *two = dds_EndpointMatchInfo_create();
+    dds_EndpointMatchInfo_add_partition(two, "a");
+    dds_EndpointMatchInfo_add_partition(two, "b*");
+    dds_EndpointMatchInfo *many = dds_EndpointMatchInfo_create();
+    for (int i = 0; i < dds_PARTITION_NAMES_MAX + 3; ++i)
+        dds_EndpointMatchInfo_add_partition(many, ("p" + std::to_string(i)).c_str());
+    dds_PublicationBuiltinTopicData in_two = publication("t", "T");
+    in_two.match_info = two;
+    dds_SubscriptionBuiltinTopicData in_many = subscription("t", "T");
+    in_many.match_info = many;
+    inject_writer(writer_key(6, 1), in_two);
+    inject_reader(reader_key(6, 2), in_many);
+    inject_reader(reader_key(6, 3), subscription("t", "T"));
+    dds_EndpointMatchInfo_delete(two);
+    dds_EndpointMatchInfo_delete(many);
+    flush();
+
+    json snapshot = document();
+    json writer = endpoint(snapshot, writer_key(6, 1), "writers");
+    EXPECT_EQ(writer.at("partitions"), json::array({"a", "b*"}));
+    EXPECT_FALSE(writer.contains("partitions_omitted"));
+    json crowded = endpoint(snapshot, reader_key(6, 2), "readers");
+    EXPECT_EQ(crowded.at("partitions").size(), static_cast<size_t>(dds_PARTITION_NAMES_MAX));
+    EXPECT_EQ(crowded.at("partitions").at(0), "p0");
+    EXPECT_EQ(crowded.at("partitions_omitted"), 3);
+    EXPECT_EQ(endpoint(snapshot, reader_key(6, 3), "readers").at("partitions"), json::array());
 }
 
 TEST_F(SnapshotTest, BytesThatAreNotUtf8AreReplacedInTheText) {

@@ -103,23 +103,27 @@ const Rows TYPE_CONSISTENCY = {{0, "type_consistency", UNSET},          {1, "kin
                                {1, "ignore_member_names", "true"},      {1, "prevent_type_widening", "false"},
                                {1, "force_type_validation", "true"}};
 
+// Discovery's partitions; none announced is the default partition "".
+const Rows DEFAULT_PARTITION = {{0, "partition", UNSET}, {1, "name", "\"\""}};
+
 Rows unknown(const char *policy) { return {{0, policy, "UNKNOWN"}}; }
 
 const Rows DESCRIBED_WRITER = RELIABILITY + HISTORY + RESOURCE_LIMITS + DURABILITY + DURABILITY_SERVICE +
                               DEADLINE + LATENCY_BUDGET + LIVELINESS + DESTINATION_ORDER +
                               TRANSPORT_PRIORITY + LIFESPAN + USER_DATA + OWNERSHIP + OWNERSHIP_STRENGTH +
-                              WRITER_DATA_LIFECYCLE;
+                              WRITER_DATA_LIFECYCLE + DEFAULT_PARTITION;
 const Rows DISCOVERED_WRITER = RELIABILITY + unknown("history") + unknown("resource_limits") + DURABILITY +
                                DURABILITY_SERVICE + DEADLINE + LATENCY_BUDGET + LIVELINESS +
                                DESTINATION_ORDER + unknown("transport_priority") + LIFESPAN + USER_DATA +
-                               OWNERSHIP + OWNERSHIP_STRENGTH + unknown("writer_data_lifecycle");
+                               OWNERSHIP + OWNERSHIP_STRENGTH + unknown("writer_data_lifecycle") +
+                               DEFAULT_PARTITION;
 const Rows DESCRIBED_READER = RELIABILITY + HISTORY + RESOURCE_LIMITS + DURABILITY + DEADLINE +
                               LATENCY_BUDGET + LIVELINESS + DESTINATION_ORDER + USER_DATA + OWNERSHIP +
-                              TIME_BASED_FILTER + READER_DATA_LIFECYCLE + TYPE_CONSISTENCY;
+                              TIME_BASED_FILTER + READER_DATA_LIFECYCLE + TYPE_CONSISTENCY + DEFAULT_PARTITION;
 const Rows DISCOVERED_READER = RELIABILITY + unknown("history") + unknown("resource_limits") + DURABILITY +
                                DEADLINE + LATENCY_BUDGET + LIVELINESS + DESTINATION_ORDER + USER_DATA +
                                OWNERSHIP + unknown("time_based_filter") + unknown("reader_data_lifecycle") +
-                               TYPE_CONSISTENCY;
+                               TYPE_CONSISTENCY + DEFAULT_PARTITION;
 
 class QosTreeTest : public ui_test::WindowTest {
 protected:
@@ -181,8 +185,10 @@ protected:
         return qos;
     }
 
-    // A writer known from discovery only, which carries part of the QoS.
-    void discover(DataWriterInfo &writer, const dds_DataWriterQos &qos) {
+    // A writer known from discovery only, which carries part of the QoS and, when given, the
+    // match info.
+    void discover(DataWriterInfo &writer, const dds_DataWriterQos &qos,
+                  dds_EndpointMatchInfo *match_info = nullptr) {
         dds_PublicationBuiltinTopicData sample{};
         sample.durability = qos.durability;
         sample.durability_service = qos.durability_service;
@@ -196,10 +202,12 @@ protected:
         sample.ownership_strength = qos.ownership_strength;
         sample.destination_order = qos.destination_order;
         sample.representation = representation;
+        sample.match_info = match_info;
         writer.update(&sample);
     }
 
-    void discover(DataReaderInfo &reader, const dds_DataReaderQos &qos) {
+    void discover(DataReaderInfo &reader, const dds_DataReaderQos &qos,
+                  dds_EndpointMatchInfo *match_info = nullptr) {
         dds_SubscriptionBuiltinTopicData sample{};
         sample.durability = qos.durability;
         sample.deadline = qos.deadline;
@@ -212,6 +220,7 @@ protected:
         sample.time_based_filter = qos.time_based_filter;
         sample.type_consistency = qos.type_consistency;
         sample.representation = representation;
+        sample.match_info = match_info;
         reader.update(&sample);
     }
 
@@ -420,6 +429,50 @@ TEST_F(QosTreeTest, ReaderValueFormats) {
     }
 }
 
+// The partition names quoted and joined, as announced; bytes that are not UTF-8 replaced; the
+// names the library did not keep counted. A description (which carries none) keeps them.
+TEST_F(QosTreeTest, PartitionsFromDiscovery) {
+    struct Case {
+        const char *what;
+        std::vector<const char *> names;
+        const char *shown;
+    };
+    std::vector<const char *> many(dds_PARTITION_NAMES_MAX + 2, "p");
+    const Case cases[] = {
+        {"the default partition", {}, "\"\""},
+        {"two names, one a wildcard", {"a", "b*"}, "\"a\", \"b*\""},
+        {"an empty name", {"", "x"}, "\"\", \"x\""},
+        {"not UTF-8", {"bad\xff"}, "\"bad\xef\xbf\xbd\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dds_EndpointMatchInfo *info = dds_EndpointMatchInfo_create();
+        for (const char *name : c.names) dds_EndpointMatchInfo_add_partition(info, name);
+        DataWriterInfo writer(&WRITER_KEY, true);
+        discover(writer, writer_qos(), info);
+        tree->set_target(&writer);
+        EXPECT_EQ(value_at({"partition", "name"}), c.shown);
+        describe(writer, writer_qos());
+        tree->update_target(&writer);
+        EXPECT_EQ(value_at({"partition", "name"}), c.shown) << "after the description";
+        DataReaderInfo reader(&READER_KEY, true);
+        discover(reader, reader_qos(), info);
+        tree->set_target(&reader);
+        EXPECT_EQ(value_at({"partition", "name"}), c.shown) << "for a reader";
+        dds_EndpointMatchInfo_delete(info);
+    }
+
+    dds_EndpointMatchInfo *info = dds_EndpointMatchInfo_create();
+    for (const char *name : many) dds_EndpointMatchInfo_add_partition(info, name);
+    DataWriterInfo writer(&WRITER_KEY, true);
+    discover(writer, writer_qos(), info);
+    dds_EndpointMatchInfo_delete(info);
+    tree->set_target(&writer);
+    const std::string shown = value_at({"partition", "name"});
+    EXPECT_EQ(shown.rfind("\"p\", \"p\"", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\" and 2 more not kept"), std::string::npos) << shown;
+}
+
 TEST_F(QosTreeTest, SelectingAnotherEntityReplacesEveryRow) {
     DataReaderInfo reader(&READER_KEY, true);
     describe(reader, reader_qos());
@@ -547,7 +600,7 @@ TEST_F(QosTreeTest, EveryRowIsExpanded) {
             return FALSE;
         },
         &check);
-    EXPECT_EQ(check.parents, 20);  // 13 policies and 7 durations
+    EXPECT_EQ(check.parents, 21);  // 14 policies and 7 durations
 }
 
 struct LayoutCase {

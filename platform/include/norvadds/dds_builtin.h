@@ -3,6 +3,7 @@
 #define NORVADDS_DDS_BUILTIN_H
 
 #include "norvadds/dds_qos.h"
+#include "norvadds/endpoint_match.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -59,7 +60,8 @@ NORVADDS_PIN_OFFSET(dds_ParticipantBuiltinTopicData, host_label, 528);
 
 /* Discovery of a data writer. Names are NUL-terminated within their arrays; a longer name is
    delivered shortened (norvadds/full_names.h gives it in full). The representation sequence
-   belongs to the sample. */
+   and the match info (partitions, keyed or keyless, type information:
+   norvadds/endpoint_match.h; NULL when unknown) belong to the sample. */
 typedef struct dds_PublicationBuiltinTopicData {
     dds_BuiltinTopicKey_t key;
     dds_BuiltinTopicKey_t participant_key;
@@ -80,7 +82,7 @@ typedef struct dds_PublicationBuiltinTopicData {
     dds_PresentationQosPolicy presentation;
     dds_TopicDataQosPolicy topic_data;
     dds_GroupDataQosPolicy group_data;
-    unsigned char reserved_1424[8];
+    dds_EndpointMatchInfo *match_info;
     dds_DataRepresentationIdSeq *representation;
 } dds_PublicationBuiltinTopicData;
 
@@ -100,9 +102,11 @@ NORVADDS_PIN_OFFSET(dds_PublicationBuiltinTopicData, user_data, 624);
 NORVADDS_PIN_OFFSET(dds_PublicationBuiltinTopicData, ownership.kind, 884);
 NORVADDS_PIN_OFFSET(dds_PublicationBuiltinTopicData, ownership_strength.value, 888);
 NORVADDS_PIN_OFFSET(dds_PublicationBuiltinTopicData, destination_order.kind, 892);
+NORVADDS_PIN_OFFSET(dds_PublicationBuiltinTopicData, match_info, 1424);
 NORVADDS_PIN_OFFSET(dds_PublicationBuiltinTopicData, representation, 1432);
 
-/* Discovery of a data reader. */
+/* Discovery of a data reader. Owns its representation sequence and match info as a
+   publication does. */
 typedef struct dds_SubscriptionBuiltinTopicData {
     dds_BuiltinTopicKey_t key;
     dds_BuiltinTopicKey_t participant_key;
@@ -121,7 +125,7 @@ typedef struct dds_SubscriptionBuiltinTopicData {
     dds_PresentationQosPolicy presentation;
     dds_TopicDataQosPolicy topic_data;
     dds_GroupDataQosPolicy group_data;
-    unsigned char reserved_1392[8];
+    dds_EndpointMatchInfo *match_info;
     dds_DataRepresentationIdSeq *representation;
     dds_TypeConsistencyEnforcementQosPolicy type_consistency;
 } dds_SubscriptionBuiltinTopicData;
@@ -140,6 +144,7 @@ NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, ownership.kind, 588);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, destination_order.kind, 592);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, user_data, 596);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, time_based_filter.minimum_separation, 856);
+NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, match_info, 1392);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, representation, 1400);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, type_consistency.kind, 1408);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, type_consistency.ignore_sequence_bounds, 1412);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "long_names.h"
+#include "match_info_conversion.h"
 #include "qos_conversion.h"
 
 namespace norvadds {
@@ -39,6 +40,7 @@ void convert_endpoint_common(const dds_builtintopic_endpoint_t &in, const unsign
     read_topic_data(in.qos, out.topic_data);
     read_group_data(in.qos, out.group_data);
     out.representation = read_representation(in.qos);
+    out.match_info = read_match_info(in);
 }
 
 }  // namespace

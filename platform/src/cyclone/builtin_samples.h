@@ -1,7 +1,8 @@
 // Cyclone DDS discovery samples converted into the library's discovery layouts. Everything that
 // comes from the network is bounded: topic and type names that do not fit are shortened (see
 // long_names.h), the participant's entity name is cut to fit, every text is terminated, user
-// data is cut to its array, unknown kinds fall back to the default with a warning.
+// data is cut to its array, unknown kinds fall back to the default with a warning, partitions
+// are bounded as norvadds/endpoint_match.h tells.
 #pragma once
 
 #include <dds/dds.h>
@@ -12,11 +13,14 @@
 
 namespace norvadds {
 
-// A converted writer or reader sample; owns its representation sequence.
+// A converted writer or reader sample; owns its representation sequence and match info.
 template <typename Sample>
 struct OwnedSample {
     OwnedSample() = default;
-    ~OwnedSample() { dds_DataRepresentationIdSeq_delete(data.representation); }
+    ~OwnedSample() {
+        dds_DataRepresentationIdSeq_delete(data.representation);
+        dds_EndpointMatchInfo_delete(data.match_info);
+    }
     OwnedSample(const OwnedSample &) = delete;
     OwnedSample &operator=(const OwnedSample &) = delete;
 
