@@ -233,6 +233,24 @@ void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml, const orr
     ASSERT_NE(orrery_monitor_get_instance(), nullptr);
 }
 
+std::string CycloneMonitorTest::snapshot_monitor_file() const {
+    std::string file = monitor_yaml::valid("info");
+    return file.replace(file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
+}
+
+CycloneMonitorTest::SnapshotRun CycloneMonitorTest::run_snapshot(const std::string &monitor_exe,
+                                                                 const std::string &monitor_yaml_text,
+                                                                 const std::string &options) {
+    std::string monitor = dir.write("monitor.yaml", monitor_yaml_text);
+    std::string dds = dir.write("monitor_vodazada.yaml",
+                                "DDS:\n  transport: cyclone\n  cyclone_config: '" + loopback_cyclone_xml() + "'\n");
+    std::string out = dir.path() + "/stdout", err = dir.path() + "/stderr";
+    test_support::CommandResult result = test_support::run_command(
+        "(env -u DISPLAY -u WAYLAND_DISPLAY MONITOR_CONFIG='" + monitor + "' MONITOR_VODAZADA_CONFIG='" + dds + "' " +
+        monitor_exe + " --snapshot=- " + options + " > '" + out + "' 2> '" + err + "')");
+    return {result.exit_status, test_support::read_file(out), test_support::read_file(err)};
+}
+
 CycloneMonitorTest::Hosts CycloneMonitorTest::hosts() {
     orrery_monitor *monitor = orrery_monitor_get_instance();
     std::lock_guard<std::mutex> lock(monitor->lock);

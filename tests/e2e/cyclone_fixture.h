@@ -88,6 +88,19 @@ protected:
     void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml(),
                        const orrery_monitor_listener &listener = {});
 
+    // What a run of the real executable gave.
+    struct SnapshotRun {
+        int exit_status;
+        std::string standard_output;
+        std::string standard_error;
+    };
+    // The monitor's valid configuration file, on this test's domain.
+    std::string snapshot_monitor_file() const;
+    // Runs "<monitor_exe> --snapshot=- <options>" without a display, on the loopback
+    // configuration, with the given monitor configuration text.
+    SnapshotRun run_snapshot(const std::string &monitor_exe, const std::string &monitor_yaml_text,
+                             const std::string &options);
+
     // Host text -> number of alive participants filed under it, and of alive readers whose key
     // shares the 12 leading bytes (host bytes and GUID prefix) of such a participant.
     struct Hosts {

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../app/monitor_yaml.h"
 #include "cyclone_fixture.h"
 #include "demo_domain.h"
 
@@ -20,28 +19,12 @@ namespace {
 
 class SnapshotRunTest : public CycloneMonitorTest {
 protected:
-    struct Run {
-        int exit_status;
-        std::string standard_output;
-        std::string standard_error;
-    };
+    using Run = SnapshotRun;
 
-    std::string monitor_file() const {
-        std::string file = monitor_yaml::valid("info");
-        return file.replace(file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
-    }
+    std::string monitor_file() const { return snapshot_monitor_file(); }
 
-    // Runs "vodazada_monitor --snapshot=- <options>" without a display, on the loopback
-    // configuration.
     Run run_snapshot(const std::string &monitor_yaml_text, const std::string &options) {
-        std::string monitor = dir.write("monitor.yaml", monitor_yaml_text);
-        std::string dds = dir.write("monitor_vodazada.yaml",
-                                    "DDS:\n  transport: cyclone\n  cyclone_config: '" + loopback_cyclone_xml() + "'\n");
-        std::string out = dir.path() + "/stdout", err = dir.path() + "/stderr";
-        test_support::CommandResult result = test_support::run_command(
-            "(env -u DISPLAY -u WAYLAND_DISPLAY MONITOR_CONFIG='" + monitor + "' MONITOR_VODAZADA_CONFIG='" + dds +
-            "' " + VODAZADA_MONITOR_EXE + " --snapshot=- " + options + " > '" + out + "' 2> '" + err + "')");
-        return {result.exit_status, test_support::read_file(out), test_support::read_file(err)};
+        return CycloneMonitorTest::run_snapshot(VODAZADA_MONITOR_EXE, monitor_yaml_text, options);
     }
 };
 
