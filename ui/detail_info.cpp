@@ -3,9 +3,12 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "matches_text.h"
+#include "orrery_monitor.h"
 #include "tree_rows.h"
 
 namespace {
@@ -81,6 +84,15 @@ std::string endpoint_status(const EntityInfo *endpoint) {
     std::string message = valid_utf8(endpoint->get_status_message().c_str());
     if (endpoint->is_alive()) return message.empty() ? "OK" : message;
     return message.empty() ? "Disposed" : "Disposed\n\n" + message;
+}
+
+// The Matches section of a writer or reader; empty without a monitor. Its texts come from the
+// network.
+template <typename Endpoint>
+std::string matches_of(const void *record) {
+    const orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return "";
+    return valid_utf8(matches_text(*monitor, *static_cast<const Endpoint *>(record)).c_str());
 }
 
 // ---- Rows ----
@@ -185,6 +197,9 @@ DetailInfo::DetailInfo(GtkBuilder *builder) {
     GtkTextView *status_view = GTK_TEXT_VIEW(builder_object(builder, "status_info_textview", GTK_TYPE_TEXT_VIEW,
                                                             "Cannot get status info textview object"));
     status_info_buffer = buffer_of(status_view, "Cannot get status info buffer");
+    matches_info_view = GTK_WIDGET(builder_object(builder, "matches_info_textview", GTK_TYPE_TEXT_VIEW,
+                                                  "Cannot get matches info textview object"));
+    matches_info_buffer = buffer_of(GTK_TEXT_VIEW(matches_info_view), "Cannot get matches info buffer");
     GtkTextView *capture_view = GTK_TEXT_VIEW(builder_object(builder, "data_capture_textview", GTK_TYPE_TEXT_VIEW,
                                                              "Cannot get data capture textview object"));
     data_capture_box = GTK_WIDGET(
@@ -221,6 +236,7 @@ void DetailInfo::set_target(DataReaderInfo *reader) {
 
 void DetailInfo::reset_target() {
     target_finalize();
+    update_matches();
     charts->clear();
     gtk_tree_store_clear(detail_info_tree_store);
     gtk_widget_set_visible(data_capture_box, FALSE);
@@ -240,6 +256,22 @@ void DetailInfo::update_status() {
     case TARGET_DATA_READER: text = endpoint_status(static_cast<DataReaderInfo *>(target)); break;
     }
     gtk_text_buffer_set_text(status_info_buffer, text.c_str(), static_cast<gint>(text.size()));
+    update_matches();
+}
+
+void DetailInfo::update_matches() {
+    std::string text = target_kind == TARGET_DATA_WRITER   ? matches_of<DataWriterInfo>(target)
+                       : target_kind == TARGET_DATA_READER ? matches_of<DataReaderInfo>(target)
+                                                           : "";
+    gtk_text_buffer_set_text(matches_info_buffer, text.c_str(), static_cast<gint>(text.size()));
+    gtk_widget_set_visible(matches_info_view, !text.empty());
+}
+
+void DetailInfo::refresh_matches(const char *topic_name) {
+    const char *target_topic = target_kind == TARGET_DATA_WRITER   ? static_cast<DataWriterInfo *>(target)->topic_name
+                               : target_kind == TARGET_DATA_READER ? static_cast<DataReaderInfo *>(target)->topic_name
+                                                                   : nullptr;
+    if (target_topic != nullptr && strcmp(target_topic, topic_name) == 0) update_matches();
 }
 
 void DetailInfo::update_tree(bool rebuild) {

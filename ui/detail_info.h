@@ -1,5 +1,6 @@
 // The "Details" page: the status text of the selected entity (alive or disposed, and its last
-// validation message) and a two-column tree of its statistics counters, each with the change
+// validation message), for a writer or reader its Matches section (each counterpart on its topic
+// with DDS's verdict, matches_text.h) and a two-column tree of its statistics counters, each with the change
 // reported by the last statistics sample, or one row saying that none has been received (the
 // application publishes no monitoring data). The tree is drawn from the panel's own copy of the
 // record's statistics block, taken on selection and on every statistics event for the record.
@@ -38,8 +39,12 @@ public:
     // Forgets the target without touching the widgets.
     void target_finalize();
 
-    // Writes the target's status text into the status buffer; nothing without a target.
+    // Writes the target's status text into the status buffer and, for a writer or reader, its
+    // Matches section (hidden otherwise); nothing without a target.
     void update_status();
+    // Rewrites the Matches section when the target is a writer or reader of topic_name: a writer
+    // or reader of its topic came, changed or left.
+    void refresh_matches(const char *topic_name);
     // Shows the page and draws the statistics copy: every row inserted anew (rebuild) or the
     // existing rows updated in place.
     void update_tree(bool rebuild);
@@ -70,6 +75,7 @@ private:
     };
 
     void select(TargetKind kind, void *record);
+    void update_matches();
     void draw_from_scratch();
     void redraw_tree();
     void refresh_statistics(bool received);
@@ -80,6 +86,8 @@ private:
     GtkTreeView *detail_info_tree;
     GtkTreeStore *detail_info_tree_store;
     GtkTextBuffer *status_info_buffer;
+    GtkWidget *matches_info_view;
+    GtkTextBuffer *matches_info_buffer;
     GtkWidget *data_capture_box;
     GtkTextBuffer *data_capture_buffer;
     GtkSwitch *data_capture_switch;

@@ -90,6 +90,13 @@ void apply(UI *ui, Record *record, unsigned changes) {
     if (changes & RECORD_STATISTICS_CHANGED) apply_statistics(ui, record);
 }
 
+// A writer or reader that came, changed or left changes the Matches section of the one shown on
+// its topic.
+template <typename Endpoint>
+void refresh_matches(UI *ui, const Endpoint *endpoint, unsigned changes) {
+    if (changes & (RECORD_INFO_CHANGED | RECORD_REMOVED)) ui->detail_info->refresh_matches(endpoint->topic_name);
+}
+
 void apply(UI *ui, const RecordChangeEntry &entry) {
     switch (entry.kind) {
     case RecordKind::participant:
@@ -97,9 +104,11 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
         break;
     case RecordKind::writer:
         apply(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
+        refresh_matches(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
         break;
     case RecordKind::reader:
         apply(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
+        refresh_matches(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
         break;
     }
 }

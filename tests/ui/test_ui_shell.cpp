@@ -357,6 +357,33 @@ TEST_F(Window, PanesKeepTheWriterWhoseRowLeavesTheTree) {
     EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
 }
 
+// The Matches section of the selected writer: each reader of its topic with DDS's verdict and
+// its reasons, rewritten when a reader of the topic comes or leaves; none for a participant.
+TEST_F(Window, TheMatchesSectionGivesEachReadersVerdictAndFollowsTheTopic) {
+    discover_pair();
+    dds_SubscriptionBuiltinTopicData apart = subscription("chatter", "std_msgs::String");
+    apart.match_info = dds_EndpointMatchInfo_create();
+    dds_EndpointMatchInfo_add_partition(apart.match_info, "b");
+    inject_reader(reader_key(7, 3), apart);
+    dds_EndpointMatchInfo_delete(apart.match_info);
+    settle();
+    auto matches = [&] { return buffer_text(GTK_TEXT_BUFFER(object("matches_info_buffer"))); };
+    const std::string on_talker = " of " + orrery_monitor_get_instance()->participants.find(make_key(7))->name +
+                                  " on 7.7.7.7";
+
+    select(key_text(writer_key(7, 1)));
+    EXPECT_TRUE(visible("matches_info_textview"));
+    EXPECT_EQ(matches(), "Matches\n  reader " + key_text(reader_key(7, 2)) + on_talker + ": matches\n  reader " +
+                             key_text(reader_key(7, 3)) + on_talker +
+                             ": will not match\n    partitions differ: writer [''], reader ['b']");
+    dispose_reader(reader_key(7, 2));
+    settle();
+    EXPECT_EQ(matches(), "Matches\n  reader " + key_text(reader_key(7, 3)) + on_talker +
+                             ": will not match\n    partitions differ: writer [''], reader ['b']");
+    select(key_text(make_key(7)));
+    EXPECT_FALSE(visible("matches_info_textview"));
+}
+
 // Records swept out for the retention leave the window: their rows, a host row left empty, and
 // the panes that showed one of them. The rest stays; GTK warns of nothing (a stale row would).
 TEST_F(Window, SweptRecordsLeaveTheTreeTheirEmptyHostAndThePanes) {

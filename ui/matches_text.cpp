@@ -1,0 +1,54 @@
+#include "matches_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "match_analysis.h"
+
+namespace {
+
+// "<key> of <participant> on <host>", the participant as the window names it.
+std::string counterpart_text(const orrery_monitor &monitor, const EntityInfo &endpoint) {
+    const DDS_EntityKey_t participant_key = participant_key_of(endpoint.get_entity_key());
+    const DomainParticipantInfo *participant = monitor.participants.find(participant_key);
+    std::string text = entity_key_text(*endpoint.get_entity_key());
+    if (participant == nullptr) return text + " of an undiscovered participant";
+    return text + " of " + participant->name + " on " + participant->host_address;
+}
+
+// One counterpart a paragraph, in key order: its verdict, then its reasons indented.
+template <typename Self, typename Other>
+std::string section(const orrery_monitor &monitor, const Self &self, const EndpointRegistry<Other> &others,
+                    const char *other_side, bool self_is_writer) {
+    std::string text = "Matches";
+    if (self.discovered.topic.empty()) return text + "\n  not known until discovery reports this endpoint";
+    std::vector<const Other *> counterparts;
+    others.walk([&](const Other *other) {
+        if (other->is_alive() && !other->discovered.topic.empty() && strcmp(other->topic_name, self.topic_name) == 0)
+            counterparts.push_back(other);
+    });
+    std::sort(counterparts.begin(), counterparts.end(), [](const Other *a, const Other *b) {
+        return memcmp(a->get_entity_key()->value, b->get_entity_key()->value, sizeof a->get_entity_key()->value) < 0;
+    });
+    for (const Other *other : counterparts) {
+        const EndpointFacts &writer = self_is_writer ? self.discovered : other->discovered;
+        const EndpointFacts &reader = self_is_writer ? other->discovered : self.discovered;
+        PairAnalysis pair = analyse_pair(writer, reader);
+        text += std::string("\n  ") + other_side + " " + counterpart_text(monitor, *other) + ": " +
+                match_verdict_name(pair.verdict);
+        for (const std::string &reason : match_reasons(writer, reader, pair)) text += "\n    " + reason;
+    }
+    if (counterparts.empty()) text += std::string("\n  no ") + other_side + " of '" + self.topic_name + "'";
+    return text;
+}
+
+}  // namespace
+
+std::string matches_text(const orrery_monitor &monitor, const DataWriterInfo &writer) {
+    return section(monitor, writer, monitor.readers, "reader", true);
+}
+
+std::string matches_text(const orrery_monitor &monitor, const DataReaderInfo &reader) {
+    return section(monitor, reader, monitor.writers, "writer", false);
+}
