@@ -12,6 +12,17 @@ bool key_order(const Endpoint *a, const Endpoint *b) {
     return memcmp(a->get_entity_key()->value, b->get_entity_key()->value, sizeof a->get_entity_key()->value) < 0;
 }
 
+// Alive and known from discovery: what the analysis reads.
+template <typename Endpoint>
+bool analysable(const Endpoint *endpoint) {
+    return endpoint->is_alive() && !endpoint->discovered.topic.empty();
+}
+
+void sort_by_key(TopicEndpoints &topic) {
+    std::sort(topic.writers.begin(), topic.writers.end(), key_order<DataWriterInfo>);
+    std::sort(topic.readers.begin(), topic.readers.end(), key_order<DataReaderInfo>);
+}
+
 std::string key_of(const EntityInfo *endpoint) { return entity_key_text(*endpoint->get_entity_key()); }
 
 std::string joined(const std::vector<std::string> &texts) {
@@ -89,16 +100,25 @@ void note_pair(const TopicAnalysis &analysis, size_t index, bool writer_matched,
 TopicMap topics_of(const orrery_monitor &monitor) {
     TopicMap topics;
     monitor.writers.walk([&](const DataWriterInfo *writer) {
-        if (writer->is_alive() && !writer->discovered.topic.empty()) topics[writer->topic_name].writers.push_back(writer);
+        if (analysable(writer)) topics[writer->topic_name].writers.push_back(writer);
     });
     monitor.readers.walk([&](const DataReaderInfo *reader) {
-        if (reader->is_alive() && !reader->discovered.topic.empty()) topics[reader->topic_name].readers.push_back(reader);
+        if (analysable(reader)) topics[reader->topic_name].readers.push_back(reader);
     });
-    for (auto &[name, topic] : topics) {
-        std::sort(topic.writers.begin(), topic.writers.end(), key_order<DataWriterInfo>);
-        std::sort(topic.readers.begin(), topic.readers.end(), key_order<DataReaderInfo>);
-    }
+    for (auto &named : topics) sort_by_key(named.second);
     return topics;
+}
+
+TopicEndpoints topic_endpoints(const orrery_monitor &monitor, const char *topic_name) {
+    TopicEndpoints topic;
+    monitor.writers.walk([&](const DataWriterInfo *writer) {
+        if (analysable(writer) && strcmp(writer->topic_name, topic_name) == 0) topic.writers.push_back(writer);
+    });
+    monitor.readers.walk([&](const DataReaderInfo *reader) {
+        if (analysable(reader) && strcmp(reader->topic_name, topic_name) == 0) topic.readers.push_back(reader);
+    });
+    sort_by_key(topic);
+    return topic;
 }
 
 TopicAnalysis analyse_topic(const TopicMap &topics, TopicMap::const_iterator topic) {

@@ -42,6 +42,8 @@ struct TopicEndpoints {
 // The live writers and readers known from discovery, by topic name (in name order).
 using TopicMap = std::map<std::string, TopicEndpoints>;
 TopicMap topics_of(const orrery_monitor &monitor);
+// The same of one topic name.
+TopicEndpoints topic_endpoints(const orrery_monitor &monitor, const char *topic_name);
 
 // An endpoint that matches nobody, and how many endpoints the other side of its topic has.
 struct UnmatchedEndpoint {

@@ -265,13 +265,18 @@ void DetailInfo::update_matches() {
                                                            : "";
     gtk_text_buffer_set_text(matches_info_buffer, text.c_str(), static_cast<gint>(text.size()));
     gtk_widget_set_visible(matches_info_view, !text.empty());
+    matches_stale = false;
 }
 
 void DetailInfo::refresh_matches(const char *topic_name) {
     const char *target_topic = target_kind == TARGET_DATA_WRITER   ? static_cast<DataWriterInfo *>(target)->topic_name
                                : target_kind == TARGET_DATA_READER ? static_cast<DataReaderInfo *>(target)->topic_name
                                                                    : nullptr;
-    if (target_topic != nullptr && strcmp(target_topic, topic_name) == 0) update_matches();
+    if (target_topic != nullptr && strcmp(target_topic, topic_name) == 0) matches_stale = true;
+}
+
+void DetailInfo::update_stale_matches() {
+    if (matches_stale) update_matches();
 }
 
 void DetailInfo::update_tree(bool rebuild) {

@@ -42,9 +42,11 @@ public:
     // Writes the target's status text into the status buffer and, for a writer or reader, its
     // Matches section (hidden otherwise); nothing without a target.
     void update_status();
-    // Rewrites the Matches section when the target is a writer or reader of topic_name: a writer
-    // or reader of its topic came, changed or left.
+    // Marks the Matches section stale when the target is a writer or reader of topic_name: a
+    // writer or reader of its topic came, changed or left. update_stale_matches rewrites it, once
+    // for however many such changes came meanwhile.
     void refresh_matches(const char *topic_name);
+    void update_stale_matches();
     // Shows the page and draws the statistics copy: every row inserted anew (rebuild) or the
     // existing rows updated in place.
     void update_tree(bool rebuild);
@@ -95,5 +97,6 @@ private:
     void *target = nullptr;  // the selected record, not owned
     StatisticsCopy statistics{};
     bool statistics_received = false;  // the target's has_statistics, copied with the block
+    bool matches_stale = false;        // refresh_matches since the section was last written
     std::unique_ptr<StatisticsCharts> charts;  // made after the panel's own widgets are found
 };

@@ -1,10 +1,8 @@
 #include "matches_text.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "match_analysis.h"
+#include "topic_analysis.h"
 
 namespace {
 
@@ -19,18 +17,10 @@ std::string counterpart_text(const orrery_monitor &monitor, const EntityInfo &en
 
 // One counterpart a paragraph, in key order: its verdict, then its reasons indented.
 template <typename Self, typename Other>
-std::string section(const orrery_monitor &monitor, const Self &self, const EndpointRegistry<Other> &others,
+std::string section(const orrery_monitor &monitor, const Self &self, const std::vector<const Other *> &counterparts,
                     const char *other_side, bool self_is_writer) {
     std::string text = "Matches";
     if (self.discovered.topic.empty()) return text + "\n  not known until discovery reports this endpoint";
-    std::vector<const Other *> counterparts;
-    others.walk([&](const Other *other) {
-        if (other->is_alive() && !other->discovered.topic.empty() && strcmp(other->topic_name, self.topic_name) == 0)
-            counterparts.push_back(other);
-    });
-    std::sort(counterparts.begin(), counterparts.end(), [](const Other *a, const Other *b) {
-        return memcmp(a->get_entity_key()->value, b->get_entity_key()->value, sizeof a->get_entity_key()->value) < 0;
-    });
     for (const Other *other : counterparts) {
         const EndpointFacts &writer = self_is_writer ? self.discovered : other->discovered;
         const EndpointFacts &reader = self_is_writer ? other->discovered : self.discovered;
@@ -46,9 +36,9 @@ std::string section(const orrery_monitor &monitor, const Self &self, const Endpo
 }  // namespace
 
 std::string matches_text(const orrery_monitor &monitor, const DataWriterInfo &writer) {
-    return section(monitor, writer, monitor.readers, "reader", true);
+    return section(monitor, writer, topic_endpoints(monitor, writer.topic_name).readers, "reader", true);
 }
 
 std::string matches_text(const orrery_monitor &monitor, const DataReaderInfo &reader) {
-    return section(monitor, reader, monitor.writers, "writer", false);
+    return section(monitor, reader, topic_endpoints(monitor, reader.topic_name).writers, "writer", false);
 }

@@ -118,17 +118,20 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
 bool changes_held = false;
 
 // Applies queued changes until the queue is empty (true) or the time end is past (false).
-// Without a window the changes are dropped. A removed record is deleted once applied.
+// Without a window the changes are dropped. A removed record is deleted once applied. The
+// Matches section is rewritten once a slice, however many endpoints of its topic changed.
 bool apply_queued_changes(gint64 end) {
     UI *ui = UI::get_instance();
     RecordLock lock;
     RecordChangeEntry entry;
-    while (queued_changes().take(&entry)) {
+    bool emptied = true;
+    while (emptied && queued_changes().take(&entry)) {
         if (ui != nullptr) apply(ui, entry);
         if (entry.changes & RECORD_REMOVED) delete_removed_record(entry);
-        if (g_get_monotonic_time() >= end) return false;
+        emptied = g_get_monotonic_time() < end;
     }
-    return true;
+    if (ui != nullptr) ui->detail_info->update_stale_matches();
+    return emptied;
 }
 
 // One slice of the drain: changes are applied until the queue is empty or the slice's time is
