@@ -101,11 +101,6 @@ void Recorder::Drops::add(int64_t at_ns) {
     ++count;
 }
 
-uint64_t Recorder::dropped() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return dropped_;
-}
-
 RecorderState Recorder::state() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return {dropped_, cannot_store_};

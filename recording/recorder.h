@@ -58,9 +58,7 @@ public:
     // Queues one sample (see sample_tap.h), stamped with its arrival; drops it when the queue
     // is full. Any thread.
     void add(const char *reader_name, const void *data, const unsigned char key[16]);
-    // Samples dropped so far.
-    uint64_t dropped() const;
-    // Any thread.
+    // Samples dropped so far, and whether batches cannot be stored now. Any thread.
     RecorderState state() const;
 
     // The sample tap that feeds a recorder (its context).

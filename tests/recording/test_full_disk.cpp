@@ -82,9 +82,9 @@ TEST_F(FullDiskTest, WhatCannotBeStoredWaitsOrIsCountedInTheFileWithItsGapOnceTh
         EXPECT_TRUE(wait_until([&] {
             add(recorder.get(), WHILE_FULL);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-            return recorder->dropped() >= 200;
+            return recorder->state().dropped >= 200;
         })) << "the disk is full and the queue overflows: samples are dropped and counted";
-        dropped = recorder->dropped();
+        dropped = recorder->state().dropped;
         ASSERT_GT(dropped, 0u);
 
         disk->free_space();
@@ -97,7 +97,7 @@ TEST_F(FullDiskTest, WhatCannotBeStoredWaitsOrIsCountedInTheFileWithItsGapOnceTh
             add(recorder.get(), AFTER);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_EQ(recorder->dropped(), dropped);
+        EXPECT_EQ(recorder->state().dropped, dropped);
     });
 
     std::string error;

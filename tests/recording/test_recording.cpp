@@ -216,7 +216,7 @@ TEST_F(RecordingTest, ASlowDiskMakesTheRecorderDropSamplesAndCountThemInTheFile)
     DDSMonitoring_SimpleDataWriterEntityStatistics stat{};
     const unsigned char key[16] = {1};
     for (int i = 0; i < taken; ++i) recorder->add(dds_DATAWRITER_STATISTICS_READER, &stat, key);
-    const uint64_t dropped = recorder->dropped();
+    const uint64_t dropped = recorder->state().dropped;
     EXPECT_GE(dropped, static_cast<uint64_t>(taken - 30));
     stop_recording(&recorder);
 

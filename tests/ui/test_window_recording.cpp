@@ -55,9 +55,9 @@ TEST(WindowRecording, TheTitleSaysWhenSamplesCannotBeStoredAndHowManyWereDropped
         const unsigned char key[16] = {1};
         EXPECT_TRUE(spin_until([&] {
             recorder->add(dds_DATAWRITER_STATISTICS_READER, &statistics, key);
-            return recorder->dropped() >= 10;
+            return recorder->state().dropped >= 10;
         }));
-        const std::string dropped = std::to_string(recorder->dropped()) + " samples dropped";
+        const std::string dropped = std::to_string(recorder->state().dropped) + " samples dropped";
         EXPECT_TRUE(spin_until([&] {
             return title() == "Monitor — recording to night.db — cannot store: database or disk is full — " + dropped;
         })) << title();
