@@ -7,6 +7,7 @@
 #include "detail_info.h"
 #include "entity_appearance.h"
 #include "entity_tree.h"
+#include "topic_tree.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "qos_tree.h"
@@ -27,10 +28,10 @@ RecordChanges &queued_changes() {
     return changes;
 }
 
-// Runs one entity-tree update; a missing row ends that change's steps with a warning, never the
+// Runs one update of a view; a missing row ends that change's steps with a warning, never the
 // process or the main loop.
 template <typename Update>
-bool entity_tree_step(Update update) {
+bool view_step(Update update) {
     try {
         update();
         return true;
@@ -46,9 +47,9 @@ bool entity_tree_step(Update update) {
 template <typename Record>
 void apply_info(UI *ui, Record *record) {
     bool inserting = !record->in_tree;
-    if (!entity_tree_step([&] { ui->entity_tree->update(record); })) return;
+    if (!view_step([&] { ui->entity_tree->update(record); })) return;
     bool inserted_faulty = inserting && record->in_tree && is_faulty(*record);
-    if (inserted_faulty && !entity_tree_step([&] { ui->entity_tree->update(record); })) return;
+    if (inserted_faulty && !view_step([&] { ui->entity_tree->update(record); })) return;
     if (ui->detail_info->is_target(record)) {
         ui->detail_info->update_desc(record);
         ui->detail_info->update_stat(record);
@@ -56,7 +57,7 @@ void apply_info(UI *ui, Record *record) {
 }
 
 void apply_description(UI *ui, DomainParticipantInfo *participant) {
-    if (!entity_tree_step([&] { ui->entity_tree->update(participant); })) return;
+    if (!view_step([&] { ui->entity_tree->update(participant); })) return;
     if (ui->qos_tree->is_target(participant)) ui->qos_tree->update_target(participant);
     if (ui->detail_info->is_target(participant)) ui->detail_info->update_desc(participant);
 }
@@ -64,13 +65,13 @@ void apply_description(UI *ui, DomainParticipantInfo *participant) {
 template <typename Endpoint>
 void apply_description(UI *ui, Endpoint *endpoint) {
     if (ui->qos_tree->is_target(endpoint)) ui->qos_tree->update_target(endpoint);
-    if (!entity_tree_step([&] { ui->entity_tree->update(endpoint); })) return;
+    if (!view_step([&] { ui->entity_tree->update(endpoint); })) return;
     if (ui->detail_info->is_target(endpoint)) ui->detail_info->update_desc(endpoint);
 }
 
 template <typename Record>
 void apply_statistics(UI *ui, Record *record) {
-    if (!entity_tree_step([&] { ui->entity_tree->update_stat(record); })) return;
+    if (!view_step([&] { ui->entity_tree->update_stat(record); })) return;
     if (ui->detail_info->is_target(record)) ui->detail_info->update_stat(record);
 }
 
@@ -79,7 +80,7 @@ void apply_statistics(UI *ui, Record *record) {
 template <typename Record>
 void apply_removal(UI *ui, Record *record) {
     ui->forget(record);
-    entity_tree_step([&] { ui->entity_tree->remove(record); });
+    view_step([&] { ui->entity_tree->remove(record); });
 }
 
 template <typename Record>
@@ -90,6 +91,22 @@ void apply(UI *ui, Record *record, unsigned changes) {
     if (changes & RECORD_STATISTICS_CHANGED) apply_statistics(ui, record);
 }
 
+// The Topics view shows writers and readers, with their participant's name and host.
+void apply_to_topics(UI *ui, DomainParticipantInfo *participant, unsigned changes) {
+    if (changes & RECORD_REMOVED)
+        ui->topic_tree->remove(*participant);
+    else if (changes & (RECORD_INFO_CHANGED | RECORD_DESCRIPTION_CHANGED))
+        view_step([&] { ui->topic_tree->update(*participant); });
+}
+
+template <typename Endpoint>
+void apply_to_topics(UI *ui, Endpoint *endpoint, unsigned changes) {
+    if (changes & RECORD_REMOVED)
+        ui->topic_tree->remove(*endpoint);
+    else if (changes & (RECORD_INFO_CHANGED | RECORD_DESCRIPTION_CHANGED))
+        view_step([&] { ui->topic_tree->update(endpoint); });
+}
+
 // A writer or reader that came, changed or left changes the Matches section of the one shown on
 // its topic.
 template <typename Endpoint>
@@ -97,17 +114,23 @@ void refresh_matches(UI *ui, const Endpoint *endpoint, unsigned changes) {
     if (changes & (RECORD_INFO_CHANGED | RECORD_REMOVED)) ui->detail_info->refresh_matches(endpoint->topic_name);
 }
 
+template <typename Record>
+void apply_everywhere(UI *ui, Record *record, unsigned changes) {
+    apply(ui, record, changes);
+    apply_to_topics(ui, record, changes);
+}
+
 void apply(UI *ui, const RecordChangeEntry &entry) {
     switch (entry.kind) {
     case RecordKind::participant:
-        apply(ui, static_cast<DomainParticipantInfo *>(entry.record), entry.changes);
+        apply_everywhere(ui, static_cast<DomainParticipantInfo *>(entry.record), entry.changes);
         break;
     case RecordKind::writer:
-        apply(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
+        apply_everywhere(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
         refresh_matches(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
         break;
     case RecordKind::reader:
-        apply(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
+        apply_everywhere(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
         refresh_matches(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
         break;
     }
