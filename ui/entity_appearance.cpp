@@ -33,11 +33,11 @@ bool is_visible(const DataReaderInfo &reader, const EntityFilter &filter) {
     return is_endpoint_visible(reader, reader.type_name, filter);
 }
 
-const char *status_text(bool incompatible_qos, bool inconsistent_topic) {
+const char *status_text(bool incompatible_qos, bool inconsistent_topic, bool will_not_match) {
     if (incompatible_qos && inconsistent_topic) return "Incompatible QoS, Inconsistent Topic";
     if (incompatible_qos) return "Incompatible QoS";
     if (inconsistent_topic) return "Inconsistent Topic";
-    return "";
+    return will_not_match ? "Will not match" : "";
 }
 
 const char *foreground_of(const EntityInfo &entity) { return entity.is_alive() ? "black" : "gray"; }

@@ -5,6 +5,7 @@
 #include "data_reader_info.h"
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
+#include "topic_verdicts.h"
 
 // Background of a faulty writer or reader and of its participant; it stays once set.
 extern const char *const FAULT_BACKGROUND;
@@ -24,15 +25,17 @@ bool is_visible(const DomainParticipantInfo &participant, const EntityFilter &fi
 bool is_visible(const DataWriterInfo &writer, const EntityFilter &filter);
 bool is_visible(const DataReaderInfo &reader, const EntityFilter &filter);
 
-// A writer or reader that validation flagged; a participant is never faulty itself.
-inline bool is_faulty(const DomainParticipantInfo &) { return false; }
+// A writer or reader that validation flagged, or that the match analysis found in a pair DDS
+// refuses while sharing a partition; a participant is never faulty itself.
+inline bool is_faulty(const DomainParticipantInfo &, const TopicVerdicts &) { return false; }
 template <typename Endpoint>
-bool is_faulty(const Endpoint &endpoint) {
-    return endpoint.incompatible_qos || endpoint.inconsistent_topic;
+bool is_faulty(const Endpoint &endpoint, const TopicVerdicts &verdicts) {
+    return endpoint.incompatible_qos || endpoint.inconsistent_topic || verdicts.will_not_match(&endpoint);
 }
 
-// "Incompatible QoS", "Inconsistent Topic", both joined by ", ", or empty.
-const char *status_text(bool incompatible_qos, bool inconsistent_topic);
+// "Incompatible QoS", "Inconsistent Topic", both joined by ", ", or empty; "Will not match" when
+// only the match analysis found a fault.
+const char *status_text(bool incompatible_qos, bool inconsistent_topic, bool will_not_match);
 
 // Text colour: "black" while the entity is alive, "gray" once disposed.
 const char *foreground_of(const EntityInfo &entity);

@@ -119,7 +119,7 @@ GtkWidget *wrapped_label(const std::string &text) {
 
 }  // namespace
 
-EntityTree::EntityTree(GtkBuilder *builder) {
+EntityTree::EntityTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdicts(verdicts) {
     tree_view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "entity_tree"));
     if (tree_view == nullptr) throw std::runtime_error("Cannot get entity tree");
 
@@ -263,6 +263,21 @@ void EntityTree::update_endpoint_stat(Endpoint *endpoint) {
     counter_cells->changed(*endpoint);
 }
 
+// Rows are kept by the record's own address, which is its EntityInfo's: the only base, at its
+// start.
+void EntityTree::update_verdict(const EntityInfo *endpoint) {
+    auto found = record_rows.find(endpoint);
+    if (found == record_rows.end()) return;
+    GtkTreeIter row = found->second, participant_row;
+    if (!gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &participant_row, &row)) return;
+    forget_unviewed_sorted_rows();
+    RowRecord row_record = record_of_row(GTK_TREE_MODEL(tree_store), &row);
+    if (row_record.kind == RecordKind::writer)
+        refresh_endpoint_row(&row, &participant_row, *static_cast<DataWriterInfo *>(row_record.record));
+    else if (row_record.kind == RecordKind::reader)
+        refresh_endpoint_row(&row, &participant_row, *static_cast<DataReaderInfo *>(row_record.record));
+}
+
 // The new row has no status and no background yet: validation reports a faulty writer or reader
 // again right after its insertion, and that update writes them.
 template <typename Endpoint>
@@ -284,11 +299,12 @@ void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participan
 
 template <typename Endpoint>
 void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint) {
-    set_text_cell(tree_store, row, COL_STATUS, status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic));
+    set_text_cell(tree_store, row, COL_STATUS,
+                  status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, verdicts.will_not_match(&endpoint)));
     set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, text_cell(participant_row, COL_ENTITY)));
     update_participant_visible(participant_row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));
-    if (is_faulty(endpoint)) mark_faulty(row, participant_row);
+    if (is_faulty(endpoint, verdicts)) mark_faulty(row, participant_row);
     open_down_to(participant_row);
 }
 

@@ -33,8 +33,8 @@ class EntityTree {
 public:
     // Finds the view, its models, the EntityId, Entity, Type and Topic columns and the four
     // check buttons on the builder; throws std::runtime_error ("Cannot get ...") when one is
-    // missing.
-    explicit EntityTree(GtkBuilder *builder);
+    // missing. The rows' status and fault colour follow verdicts too, which must outlive the tree.
+    EntityTree(GtkBuilder *builder, const TopicVerdicts &verdicts);
     ~EntityTree();
     EntityTree(const EntityTree &) = delete;
     EntityTree &operator=(const EntityTree &) = delete;
@@ -59,6 +59,10 @@ public:
     void update_stat(DomainParticipantInfo *participant);
     void update_stat(DataWriterInfo *writer);
     void update_stat(DataReaderInfo *reader);
+
+    // The match analysis changed its verdict on the writer or reader: its row's status and
+    // colour follow. Nothing for a record not in the tree.
+    void update_verdict(const EntityInfo *endpoint);
 
     // Recomputes the visibility of every host, participant, writer and reader row.
     void update_visible();
@@ -138,6 +142,7 @@ private:
     GtkTreeViewColumn *column_entity_id = nullptr;
     GtkTreeViewColumn *name_columns[3] = {};  // Entity, Type, Topic
     GtkToggleButton *check_buttons[4] = {};
+    const TopicVerdicts &verdicts;
     EntityFilter filter;  // show_builtin, show_disposed
     RowSearch search;
     std::function<void(const EntityFilter &)> on_filter_changed;

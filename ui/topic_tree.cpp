@@ -17,9 +17,15 @@ std::string count_text(size_t count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "2 writers, 3 readers".
-std::string counts_text(size_t writers, size_t readers) {
-    return count_text(writers, "writer", "writers") + ", " + count_text(readers, "reader", "readers");
+// "2 writers, 3 readers, 4 of 6 pairs match" (no pairs part without a pair); empty before the
+// topic's first analysis.
+std::string counts_text(const TopicSummary *summary) {
+    if (summary == nullptr) return "";
+    std::string text = count_text(summary->writers, "writer", "writers") + ", " +
+                       count_text(summary->readers, "reader", "readers");
+    if (summary->pairs == 0) return text;
+    return text + ", " + std::to_string(summary->matched_pairs) + " of " +
+           count_text(summary->pairs, "pair matches", "pairs match");
 }
 
 const DomainParticipantInfo *participant_of(const EntityInfo &endpoint) {
@@ -53,7 +59,7 @@ GtkTreeIter insert_named_row(GtkTreeStore *store, GtkTreeIter *parent, const Row
 
 }  // namespace
 
-TopicTree::TopicTree(GtkBuilder *builder) {
+TopicTree::TopicTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdicts(verdicts) {
     tree_view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "topic_tree"));
     if (tree_view == nullptr) throw std::runtime_error("Cannot get topic tree");
     GtkTreeModel *filter_model = gtk_tree_view_get_model(tree_view);
@@ -77,25 +83,24 @@ void TopicTree::update(DataReaderInfo *reader) { update_endpoint(reader); }
 
 template <typename Endpoint>
 void TopicTree::update_endpoint(Endpoint *endpoint) {
-    std::string topic = name_text(endpoint->topic_name), type = name_text(endpoint->type_name);
     auto found = endpoint_rows.find(endpoint);
-    if (found != endpoint_rows.end() && (found->second.topic != topic || found->second.type != type)) {
+    if (found != endpoint_rows.end() &&
+        (found->second.topic_name != endpoint->topic_name || found->second.type != name_text(endpoint->type_name))) {
         remove_endpoint_row(endpoint, found->second);
         found = endpoint_rows.end();
     }
-    EndpointRow &endpoint_row =
-        found != endpoint_rows.end() ? found->second : insert_endpoint_row(*endpoint, topic, type);
+    EndpointRow &endpoint_row = found != endpoint_rows.end() ? found->second : insert_endpoint_row(*endpoint);
     refresh_endpoint_row(*endpoint, endpoint_row);
 }
 
 template <typename Endpoint>
-TopicTree::EndpointRow &TopicTree::insert_endpoint_row(const Endpoint &endpoint, const std::string &topic,
-                                                       const std::string &type) {
-    TopicRow &topic_row = find_or_insert_topic_row(topic);
+TopicTree::EndpointRow &TopicTree::insert_endpoint_row(const Endpoint &endpoint) {
+    std::string type = name_text(endpoint.type_name);
+    TopicRow &topic_row = find_or_insert_topic_row(endpoint.topic_name);
     TypeRow &type_row = find_or_insert_type_row(topic_row, type);
     EndpointRow &endpoint_row = endpoint_rows[&endpoint];
-    endpoint_row = EndpointRow{{}, is_writer(endpoint), &topic_row, &type_row, topic, type, key_text_of(endpoint),
-                               "", ""};
+    endpoint_row = EndpointRow{{}, is_writer(endpoint), &topic_row, &type_row, endpoint.topic_name,
+                               name_text(endpoint.topic_name), type, key_text_of(endpoint), "", ""};
     std::string order = endpoint_order(endpoint_row.writer, endpoint_row.key);
     auto next = type_row.endpoints.lower_bound(order);
     endpoint_row.row =
@@ -112,12 +117,21 @@ TopicTree::EndpointRow &TopicTree::insert_endpoint_row(const Endpoint &endpoint,
 template <typename Endpoint>
 void TopicTree::refresh_endpoint_row(const Endpoint &endpoint, EndpointRow &endpoint_row) {
     GtkTreeIter *row = &endpoint_row.row;
+    bool will_not_match = verdicts.will_not_match(&endpoint);
     set_text_cell(tree_store, row, TOPIC_COL_STATUS,
-                  status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic));
+                  status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, will_not_match));
     set_text_cell(tree_store, row, TOPIC_COL_FOREGROUND, foreground_of(endpoint));
-    if (is_faulty(endpoint)) set_text_cell(tree_store, row, TOPIC_COL_BACKGROUND, FAULT_BACKGROUND);
-    count_alive(endpoint_row, endpoint.is_alive());
+    if (is_faulty(endpoint, verdicts)) set_text_cell(tree_store, row, TOPIC_COL_BACKGROUND, FAULT_BACKGROUND);
     set_shown(endpoint_row, passes(&endpoint, endpoint_row));
+}
+
+void TopicTree::update_verdict(const EntityInfo *endpoint) {
+    auto found = endpoint_rows.find(endpoint);
+    if (found == endpoint_rows.end()) return;
+    if (found->second.writer)
+        refresh_endpoint_row(*static_cast<const DataWriterInfo *>(endpoint), found->second);
+    else
+        refresh_endpoint_row(*static_cast<const DataReaderInfo *>(endpoint), found->second);
 }
 
 void TopicTree::remove(const DataWriterInfo &writer) { remove_endpoint(writer); }
@@ -131,10 +145,9 @@ void TopicTree::remove_endpoint(const EntityInfo &endpoint) {
 // The row goes, then its type row and its topic row when nothing is left under them.
 void TopicTree::remove_endpoint_row(const EntityInfo *endpoint, EndpointRow &endpoint_row) {
     set_shown(endpoint_row, false);
-    count_alive(endpoint_row, false);
     TopicRow &topic_row = *endpoint_row.topic_row;
     TypeRow &type_row = *endpoint_row.type_row;
-    std::string topic = endpoint_row.topic, type = endpoint_row.type;
+    std::string topic_name = endpoint_row.topic_name, type = endpoint_row.type;
     gtk_tree_store_remove(tree_store, &endpoint_row.row);
     type_row.endpoints.erase(endpoint_order(endpoint_row.writer, endpoint_row.key));
     auto participant = endpoints_by_participant.find(participant_key_of(endpoint->get_entity_key()));
@@ -146,7 +159,7 @@ void TopicTree::remove_endpoint_row(const EntityInfo *endpoint, EndpointRow &end
     topic_row.types.erase(type);
     if (!topic_row.types.empty()) return;
     gtk_tree_store_remove(tree_store, &topic_row.row);
-    topic_rows.erase(topic);
+    topic_rows.erase(topic_name);
 }
 
 // --- Participants ---------------------------------------------------------------------------
@@ -177,12 +190,14 @@ void TopicTree::show_participant(EndpointRow &endpoint_row, const DomainParticip
 
 // --- Topic and type rows --------------------------------------------------------------------
 
-TopicTree::TopicRow &TopicTree::find_or_insert_topic_row(const std::string &topic) {
-    auto next = topic_rows.lower_bound(topic);
-    if (next != topic_rows.end() && next->first == topic) return next->second;
-    GtkTreeIter row = insert_named_row(tree_store, nullptr, topic_rows, next, topic);
-    TopicRow &topic_row = topic_rows.emplace_hint(next, topic, TopicRow{row, {}, 0, 0, 0})->second;
-    refresh_counts(topic_row);
+// A topic row made again (its endpoints had all left) shows the counts of the last analysis
+// until the next.
+TopicTree::TopicRow &TopicTree::find_or_insert_topic_row(const std::string &topic_name) {
+    auto next = topic_rows.lower_bound(topic_name);
+    if (next != topic_rows.end() && next->first == topic_name) return next->second;
+    GtkTreeIter row = insert_named_row(tree_store, nullptr, topic_rows, next, valid_utf8(topic_name.c_str()));
+    TopicRow &topic_row = topic_rows.emplace_hint(next, topic_name, TopicRow{row, {}, 0})->second;
+    refresh_counts(topic_name);
     return topic_row;
 }
 
@@ -193,16 +208,10 @@ TopicTree::TypeRow &TopicTree::find_or_insert_type_row(TopicRow &topic_row, cons
     return topic_row.types.emplace_hint(next, type, TypeRow{row, {}, 0})->second;
 }
 
-void TopicTree::count_alive(EndpointRow &endpoint_row, bool alive) {
-    if (endpoint_row.alive == alive) return;
-    endpoint_row.alive = alive;
-    size_t &count = endpoint_row.writer ? endpoint_row.topic_row->writers : endpoint_row.topic_row->readers;
-    count = alive ? count + 1 : count - 1;
-    refresh_counts(*endpoint_row.topic_row);
-}
-
-void TopicTree::refresh_counts(TopicRow &topic_row) {
-    set_text_cell(tree_store, &topic_row.row, TOPIC_COL_COUNTS, counts_text(topic_row.writers, topic_row.readers));
+void TopicTree::refresh_counts(const std::string &topic_name) {
+    auto found = topic_rows.find(topic_name);
+    if (found != topic_rows.end())
+        set_text_cell(tree_store, &found->second.row, TOPIC_COL_COUNTS, counts_text(verdicts.summary(topic_name)));
 }
 
 // --- Visibility -----------------------------------------------------------------------------

@@ -98,8 +98,8 @@ UI::UI() {
     if (builder == nullptr) throw std::runtime_error("Cannot create UI");
     gtk_builder_connect_signals(builder, nullptr);
     try {
-        entity_tree = new EntityTree(builder);
-        topic_tree = new TopicTree(builder);
+        entity_tree = new EntityTree(builder, topic_verdicts);
+        topic_tree = new TopicTree(builder, topic_verdicts);
         try {
             qos_tree = new QosTree(builder);
         } catch (const std::runtime_error &error) {
@@ -120,8 +120,15 @@ UI::UI() {
                      G_CALLBACK(snapshot_export_on_clicked), gtk_builder_get_object(builder, "window"));
 }
 
+// The window goes before the views whose cell functions draw it: a window left behind would
+// be drawn again with views already freed. The builder keeps a reference to every widget, so
+// the views may still let go of their destroyed ones. No main loop is left to quit by then.
 UI::~UI() {
     disconnect_tree_pages(this);
+    if (GObject *window = gtk_builder_get_object(builder, "window")) {
+        g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
+        gtk_widget_destroy(GTK_WIDGET(window));
+    }
     destroy_views();
     g_object_unref(builder);
     if (ORRERY_UI == this) ORRERY_UI = nullptr;

@@ -8,6 +8,7 @@
 #include "data_reader_info.h"
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
+#include "topic_verdicts.h"
 
 class EntityTree;
 class TopicTree;
@@ -37,6 +38,7 @@ public:
     void forget(const void *record);
 
     GtkBuilder *builder = nullptr;
+    TopicVerdicts topic_verdicts;  // the match analysis per topic, read by the views
     EntityTree *entity_tree = nullptr;
     TopicTree *topic_tree = nullptr;
     QosTree *qos_tree = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "detail_info.h"
@@ -22,6 +23,10 @@ namespace {
 const gint64 DRAIN_SLICE_US = 5000;
 // How often records not alive past the retention are swept out.
 const guint SWEEP_INTERVAL_S = 5;
+// How often topics whose endpoints changed are analysed again, and for how long at most each
+// time: a burst of discovery costs one analysis per topic and interval, never a long stall.
+const guint VERDICTS_INTERVAL_MS = 250;
+const auto VERDICTS_SLICE = std::chrono::milliseconds(8);
 
 RecordChanges &queued_changes() {
     static RecordChanges changes;
@@ -48,7 +53,7 @@ template <typename Record>
 void apply_info(UI *ui, Record *record) {
     bool inserting = !record->in_tree;
     if (!view_step([&] { ui->entity_tree->update(record); })) return;
-    bool inserted_faulty = inserting && record->in_tree && is_faulty(*record);
+    bool inserted_faulty = inserting && record->in_tree && is_faulty(*record, ui->topic_verdicts);
     if (inserted_faulty && !view_step([&] { ui->entity_tree->update(record); })) return;
     if (ui->detail_info->is_target(record)) {
         ui->detail_info->update_desc(record);
@@ -107,11 +112,14 @@ void apply_to_topics(UI *ui, Endpoint *endpoint, unsigned changes) {
         view_step([&] { ui->topic_tree->update(endpoint); });
 }
 
-// A writer or reader that came, changed or left changes the Matches section of the one shown on
-// its topic.
+// A writer or reader that came, changed or left changes its topic's verdicts and the Matches
+// section of the one shown on its topic; one that leaves is forgotten before it is deleted.
 template <typename Endpoint>
-void refresh_matches(UI *ui, const Endpoint *endpoint, unsigned changes) {
-    if (changes & (RECORD_INFO_CHANGED | RECORD_REMOVED)) ui->detail_info->refresh_matches(endpoint->topic_name);
+void topic_changed(UI *ui, const Endpoint *endpoint, unsigned changes) {
+    if ((changes & (RECORD_INFO_CHANGED | RECORD_REMOVED)) == 0) return;
+    ui->topic_verdicts.mark_stale(endpoint->topic_name);
+    if (changes & RECORD_REMOVED) ui->topic_verdicts.forget(endpoint);
+    ui->detail_info->refresh_matches(endpoint->topic_name);
 }
 
 template <typename Record>
@@ -127,11 +135,11 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
         break;
     case RecordKind::writer:
         apply_everywhere(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
-        refresh_matches(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
+        topic_changed(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
         break;
     case RecordKind::reader:
         apply_everywhere(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
-        refresh_matches(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
+        topic_changed(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
         break;
     }
 }
@@ -139,10 +147,42 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
 // True while the window's replay catches up after a jump: changes wait in the queue. Main
 // thread only.
 bool changes_held = false;
+// True while a refresh of the topics' verdicts is scheduled. Main thread only.
+bool verdicts_scheduled = false;
+
+// The rows of the endpoints whose verdict changed follow it, and the Topics view's counts of the
+// topics analysed again.
+void apply_verdicts(UI *ui, const TopicVerdicts::Refreshed &refreshed) {
+    for (const EntityInfo *endpoint : refreshed.endpoints) {
+        ui->entity_tree->update_verdict(endpoint);
+        ui->topic_tree->update_verdict(endpoint);
+    }
+    for (const std::string &topic_name : refreshed.topics) ui->topic_tree->refresh_counts(topic_name);
+}
+
+// Analyses the stale topics again, for one slice at most; runs again while some are left.
+gboolean refresh_verdicts(gpointer) {
+    UI *ui = UI::get_instance();
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (ui != nullptr && monitor != nullptr) {
+        RecordLock lock;
+        apply_verdicts(ui, ui->topic_verdicts.refresh(*monitor, std::chrono::steady_clock::now() + VERDICTS_SLICE));
+        if (ui->topic_verdicts.has_stale()) return G_SOURCE_CONTINUE;
+    }
+    verdicts_scheduled = false;
+    return G_SOURCE_REMOVE;
+}
+
+void schedule_verdicts(UI *ui) {
+    if (verdicts_scheduled || !ui->topic_verdicts.has_stale()) return;
+    verdicts_scheduled = true;
+    g_timeout_add(VERDICTS_INTERVAL_MS, refresh_verdicts, nullptr);
+}
 
 // Applies queued changes until the queue is empty (true) or the time end is past (false).
 // Without a window the changes are dropped. A removed record is deleted once applied. The
-// Matches section is rewritten once a slice, however many endpoints of its topic changed.
+// Matches section is rewritten once a slice, however many endpoints of its topic changed; the
+// topics' verdicts a while later (refresh_verdicts).
 bool apply_queued_changes(gint64 end) {
     UI *ui = UI::get_instance();
     RecordLock lock;
@@ -153,7 +193,10 @@ bool apply_queued_changes(gint64 end) {
         if (entry.changes & RECORD_REMOVED) delete_removed_record(entry);
         emptied = g_get_monotonic_time() < end;
     }
-    if (ui != nullptr) ui->detail_info->update_stale_matches();
+    if (ui != nullptr) {
+        ui->detail_info->update_stale_matches();
+        schedule_verdicts(ui);
+    }
     return emptied;
 }
 

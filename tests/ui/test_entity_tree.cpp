@@ -154,7 +154,7 @@ protected:
         MonitorTest::SetUp();
         ASSERT_TRUE(init_gtk()) << "no display: run under Xvfb";
         builder = gtk_builder_new_from_string(BUILDER_STRING, -1);
-        tree = std::make_unique<EntityTree>(builder);
+        tree = std::make_unique<EntityTree>(builder, verdicts);
     }
     void TearDown() override {
         run_until_idle();
@@ -205,6 +205,7 @@ protected:
     }
 
     GtkBuilder *builder = nullptr;
+    TopicVerdicts verdicts;
     std::unique_ptr<EntityTree> tree;
     TreeReader view{[this] { return builder; }};
 };
@@ -234,7 +235,7 @@ TEST(EntityTreeConstruction, NamesTheMissingObject) {
         ASSERT_NE(at, std::string::npos) << c.replaced;
         layout.replace(at, strlen(c.replaced), c.by);
         GtkBuilder *builder = gtk_builder_new_from_string(layout.c_str(), -1);
-        EXPECT_EQ(error_of([&] { EntityTree tree(builder); }), c.message) << c.replaced;
+        EXPECT_EQ(error_of([&] { TopicVerdicts verdicts; EntityTree tree(builder, verdicts); }), c.message) << c.replaced;
         gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(builder, "window")));
         g_object_unref(builder);
     }
@@ -982,6 +983,40 @@ TEST_F(EntityTreeFlow, AWriterInsertedFlaggedAndDisposedAtOnceEndsDisposedWithIt
     EXPECT_EQ(view.cell(writer, COL_BACKGROUND), "#FFD700");
     view.toggle("cb_show_disposed", true);
     EXPECT_TRUE(view.shown(writer));
+}
+
+// An error only the match analysis finds (a keyed writer and a keyless reader of one type: DDS
+// never matches them) shows as "Will not match" in the fault colour on both rows, once the
+// analysis has run; the specification's texts come first where validation flags the record too.
+// When the writer leaves, the reader's status clears; its colour stays, as every fault's does.
+TEST_F(EntityTreeFlow, AnErrorOnlyTheAnalysisFindsShowsAsWillNotMatch) {
+    const uint8_t KEYLESS_READER_KIND = 0x04;
+    DDS_EntityKey_t key = participant_key(1, 1);
+    DDS_EntityKey_t writer = endpoint_key(key, 1, WRITER_KIND), keyless = endpoint_key(key, 2, KEYLESS_READER_KIND);
+    DDS_EntityKey_t strict = endpoint_key(key, 3, READER_KIND);
+    inject_participant(key, "name=talker;");
+    inject_writer(writer, publication("chat", "demo::Chat"));
+    inject_reader(keyless, subscription("chat", "demo::Chat"));
+    dds_SubscriptionBuiltinTopicData requested = subscription("chat", "demo::Chat");
+    requested.durability.kind = dds_TRANSIENT_LOCAL_DURABILITY_QOS;
+    inject_reader(strict, requested);
+    settle();
+    auto settled_status = [&](const DDS_EntityKey_t &row, const std::string &status) {
+        for (int turn = 0; turn < 100 && view.cell(row, COL_STATUS) != status; ++turn) {
+            g_usleep(20000);
+            run_until_idle();
+        }
+        return view.cell(row, COL_STATUS);
+    };
+    EXPECT_EQ(settled_status(keyless, "Will not match"), "Will not match");
+    EXPECT_EQ(view.cell(keyless, COL_BACKGROUND), "#FFD700");
+    EXPECT_EQ(view.cell(writer, COL_STATUS), "Incompatible QoS");
+    EXPECT_EQ(view.cell(strict, COL_STATUS), "Incompatible QoS");
+
+    dispose_writer(writer);
+    settle();
+    EXPECT_EQ(settled_status(keyless, ""), "") << "no writer left to refuse it";
+    EXPECT_EQ(view.cell(keyless, COL_BACKGROUND), "#FFD700");
 }
 
 // Many statistics samples of one record between two turns of the window: the counter cells

@@ -2,6 +2,7 @@
 // injected: topic › type › writer and reader rows as endpoints come and go, their counts, the
 // check buttons' rules, selection into the panes, the page keys, and the search filtering both
 // views.
+#include <algorithm>
 #include <functional>
 
 #include "../monitor/monitor_fixture.h"
@@ -54,6 +55,15 @@ protected:
         g_signal_emit_by_name(object("tree_search"), "search-changed");
         run_until_idle();
     }
+    // Every injected sample handled, and the match analysis of every topic that changed shown.
+    void settle_verdicts() {
+        settle();
+        for (int turn = 0; turn < 100 && ui->topic_verdicts.has_stale(); ++turn) {
+            g_usleep(20000);
+            run_until_idle();
+        }
+        ASSERT_FALSE(ui->topic_verdicts.has_stale());
+    }
     std::string visible_page() { return gtk_stack_get_visible_child_name(GTK_STACK(object("tree_stack"))); }
     // Participant 7 on host 7.7.7.7 with a writer and a reader of "chatter" whose durabilities
     // clash, and a reader of "chatter" whose type differs; participant 9 on 9.9.9.9 with a
@@ -68,7 +78,7 @@ protected:
         inject_reader(reader_key(7, 2), lasting);
         inject_reader(reader_key(7, 3), subscription("chatter", "std_msgs::Text"));
         inject_reader(reader_key(9, 1), subscription("odometry", "nav_msgs::Odometry"));
-        settle();
+        settle_verdicts();
     }
 };
 
@@ -84,33 +94,34 @@ TEST_F(TopicsView, RowsComeUnderTopicAndTypeAndLeaveWithTheirEndpoint) {
     const std::string clashing_reader =
         "    DataReader" + on_talker + entity_key_text(reader_key(7, 2)) + " | Incompatible QoS";
     EXPECT_EQ(topics_shown(), (std::vector<std::string>{
-                                  "chatter | 1 writer, 2 readers",
+                                  "chatter | 1 writer, 2 readers, 0 of 2 pairs match",
                                   "  std_msgs::String",
                                   clashing_writer,
                                   clashing_reader,
                                   "  std_msgs::Text",
-                                  "    DataReader" + on_talker + entity_key_text(reader_key(7, 3)),
+                                  "    DataReader" + on_talker + entity_key_text(reader_key(7, 3)) +
+                                      " | Will not match",
                                   "odometry | 0 writers, 1 reader",
                                   "  nav_msgs::Odometry",
                                   "    DataReader | " + rover + " | 9.9.9.9 | " + entity_key_text(reader_key(9, 1)),
                               }));
 
-    const std::vector<std::string> chatter_alone = {"chatter | 1 writer, 1 reader", "  std_msgs::String",
-                                                    clashing_writer, clashing_reader};
+    const std::vector<std::string> chatter_alone = {"chatter | 1 writer, 1 reader, 0 of 1 pair matches",
+                                                    "  std_msgs::String", clashing_writer, clashing_reader};
     dispose_reader(reader_key(7, 3));
     dispose_reader(reader_key(9, 1));
-    settle();
+    settle_verdicts();
     EXPECT_EQ(topics_shown(), chatter_alone)
         << "disposed endpoints are hidden, and so are the rows left without a shown one";
 
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_show_disposed")), TRUE);
     run_until_idle();
     EXPECT_EQ(topics_shown().size(), 9u) << "the disposed ones come back with the check button";
-    EXPECT_EQ(topics_shown()[6], "odometry | 0 writers, 0 readers");
+    EXPECT_EQ(topics_shown()[6], "odometry") << "no counts for a topic without a live endpoint";
 
     sweep_records(orrery_monitor_get_instance(), EntityInfo::Clock::now() + std::chrono::seconds(61),
                   std::chrono::seconds(60));
-    settle();
+    settle_verdicts();
     EXPECT_EQ(topics_shown(), chatter_alone)
         << "swept endpoints take the type and topic rows they leave empty along";
 }
@@ -209,12 +220,17 @@ TEST_F(TopicsView, RowsArrivingDuringASearchFollowIt) {
     search("odometry");
     inject_reader(reader_key(7, 1), subscription("chatter", "std_msgs::String"));
     inject_reader(reader_key(7, 2), subscription("odometry", "nav_msgs::Odometry"));
-    settle();
+    inject_writer(writer_key(7, 3), publication("odometry", "nav_msgs::Odometry"));
+    settle_verdicts();
     const std::string talker = participant_name(make_key(7));
-    EXPECT_EQ(hosts_shown(), (std::vector<std::string>{"7.7.7.7", "  " + talker + " | " + entity_key_text(make_key(7)),
-                                                       "    DataReader | " + entity_key_text(reader_key(7, 2))}));
-    EXPECT_EQ(topics_shown().size(), 3u);
-    EXPECT_EQ(topics_shown()[0], "odometry | 0 writers, 1 reader");
+    std::vector<std::string> hosts = hosts_shown();
+    ASSERT_EQ(hosts.size(), 4u);
+    std::sort(hosts.begin() + 2, hosts.end());  // the writer and the reader of one type, in arrival order
+    EXPECT_EQ(hosts, (std::vector<std::string>{"7.7.7.7", "  " + talker + " | " + entity_key_text(make_key(7)),
+                                               "    DataReader | " + entity_key_text(reader_key(7, 2)),
+                                               "    DataWriter | " + entity_key_text(writer_key(7, 3))}));
+    EXPECT_EQ(topics_shown().size(), 4u);
+    EXPECT_EQ(topics_shown()[0], "odometry | 1 writer, 1 reader, 1 of 1 pair matches");
 }
 
 }  // namespace
