@@ -233,4 +233,22 @@ TEST_F(TopicsView, RowsArrivingDuringASearchFollowIt) {
     EXPECT_EQ(topics_shown()[0], "odometry | 1 writer, 1 reader, 1 of 1 pair matches");
 }
 
+// Names with invalid UTF-8 from the network show repaired in the Topics view, and a search
+// reads them, without a GTK warning.
+TEST_F(TopicsView, InvalidUtf8NamesShowRepairedAndAreSearched) {
+    GtkWarnings warnings;
+    inject_participant(make_key(7), "name=\xc0\xafroot;");
+    settle();
+    inject_writer(writer_key(7, 1), publication("chat\xfe", "demo::Chat\xff"));
+    settle_verdicts();
+    search("ROOT");
+    const std::vector<std::string> shown = topics_shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "chat\xef\xbf\xbd | 1 writer, 0 readers");
+    EXPECT_EQ(shown[1], "  demo::Chat\xef\xbf\xbd");
+    EXPECT_EQ(shown[2].find("    DataWriter | Participant (\xef\xbf\xbd\xef\xbf\xbdroot) | "), 0u) << shown[2];
+    EXPECT_EQ(hosts_shown().size(), 3u);
+    EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
+}
+
 }  // namespace
