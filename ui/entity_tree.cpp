@@ -287,7 +287,7 @@ void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participan
     gtk_tree_store_insert_with_values(
         tree_store, &row, participant_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY, label_of(*endpoint),
         COL_TYPE, name_text(endpoint->type_name).c_str(), COL_TOPIC, name_text(endpoint->topic_name).c_str(),
-        COL_VISIBLE, endpoint_passes(*endpoint, text_cell(participant_row, COL_ENTITY)), COL_INFO_PTR, endpoint,
+        COL_VISIBLE, endpoint_passes(*endpoint, participant_row), COL_INFO_PTR, endpoint,
         COL_FOREGROUND, foreground_of(*endpoint), -1);
     record_rows[endpoint] = row;
     endpoint->in_tree = true;
@@ -301,7 +301,7 @@ template <typename Endpoint>
 void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint) {
     set_text_cell(tree_store, row, COL_STATUS,
                   status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, verdicts.will_not_match(&endpoint)));
-    set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, text_cell(participant_row, COL_ENTITY)));
+    set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, participant_row));
     update_participant_visible(participant_row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));
     if (is_faulty(endpoint, verdicts)) mark_faulty(row, participant_row);
@@ -517,12 +517,13 @@ void EntityTree::update_visible() {
 // type, key or its participant's name; a participant by its name or key, or while it holds a
 // shown row; a host while it holds a shown row (always, without a search).
 
+// The participant's name is read from its row, as the row shows it.
 template <typename Endpoint>
-bool EntityTree::endpoint_passes(const Endpoint &endpoint, const std::string &participant_name) const {
+bool EntityTree::endpoint_passes(const Endpoint &endpoint, GtkTreeIter *participant_row) const {
     if (!is_visible(endpoint, filter)) return false;
     if (!search.active()) return true;
     std::string topic = name_text(endpoint.topic_name), type = name_text(endpoint.type_name);
-    std::string key = key_text_of(endpoint);
+    std::string key = key_text_of(endpoint), participant_name = text_cell(participant_row, COL_ENTITY);
     return search.matches({&topic, &type, &participant_name, &key});
 }
 
@@ -555,19 +556,18 @@ bool EntityTree::holds_shown_row(GtkTreeIter *row) const {
     return false;
 }
 
-// The writer and reader rows of the participant row, by its name as the row shows it.
+// The writer and reader rows of the participant row.
 void EntityTree::update_endpoints_visible(GtkTreeIter *participant_row) {
     GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
-    std::string participant_name = text_cell(participant_row, COL_ENTITY);
     GtkTreeIter row;
     for (bool valid = gtk_tree_model_iter_children(model, &row, participant_row); valid;
          valid = gtk_tree_model_iter_next(model, &row)) {
         RowRecord row_record = record_of_row(model, &row);
         bool visible = false;
         if (row_record.kind == RecordKind::writer)
-            visible = endpoint_passes(*static_cast<DataWriterInfo *>(row_record.record), participant_name);
+            visible = endpoint_passes(*static_cast<DataWriterInfo *>(row_record.record), participant_row);
         else if (row_record.kind == RecordKind::reader)
-            visible = endpoint_passes(*static_cast<DataReaderInfo *>(row_record.record), participant_name);
+            visible = endpoint_passes(*static_cast<DataReaderInfo *>(row_record.record), participant_row);
         set_flag_cell(tree_store, &row, COL_VISIBLE, visible);
     }
 }

@@ -113,7 +113,7 @@ private:
 
     void remove_row(const void *record, GtkTreeIter *row);
     template <typename Endpoint>
-    bool endpoint_passes(const Endpoint &endpoint, const std::string &participant_name) const;
+    bool endpoint_passes(const Endpoint &endpoint, GtkTreeIter *participant_row) const;
     bool participant_passes(const DomainParticipantInfo &participant, bool holds_shown_row) const;
     bool participant_row_passes(GtkTreeIter *participant_row) const;
     bool host_row_passes(GtkTreeIter *host_row) const;

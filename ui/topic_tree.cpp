@@ -1,6 +1,7 @@
 #include "topic_tree.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "orrery_monitor.h"
 #include "record_texts.h"
@@ -8,8 +9,6 @@
 
 namespace {
 
-const char *label_of(const DataWriterInfo &) { return "DataWriter"; }
-const char *label_of(const DataReaderInfo &) { return "DataReader"; }
 bool is_writer(const DataWriterInfo &) { return true; }
 bool is_writer(const DataReaderInfo &) { return false; }
 
@@ -36,25 +35,30 @@ const DomainParticipantInfo *participant_of(const EntityInfo &endpoint) {
 // Writers before readers, each in key order.
 std::string endpoint_order(bool writer, const std::string &key) { return (writer ? "0 " : "1 ") + key; }
 
-// Inserts a row under parent (null: the top level) before sibling, or last for a null sibling.
-GtkTreeIter insert_before(GtkTreeStore *store, GtkTreeIter *parent, const GtkTreeIter *sibling) {
-    GtkTreeIter row, before;
-    if (sibling == nullptr) {
-        gtk_tree_store_append(store, &row, parent);
-    } else {
-        before = *sibling;
-        gtk_tree_store_insert_before(store, &row, parent, &before);
-    }
-    return row;
+// The position among its siblings that puts a new row before sibling; -1 (last) for no sibling.
+int position_before(GtkTreeStore *store, const GtkTreeIter *sibling) {
+    if (sibling == nullptr) return -1;
+    GtkTreeIter row = *sibling;
+    GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(store), &row);
+    int position = gtk_tree_path_get_indices(path)[gtk_tree_path_get_depth(path) - 1];
+    gtk_tree_path_free(path);
+    return position;
 }
 
-// Inserts a topic or type row in name order, before the row of next (the end: last).
-template <typename Rows>
-GtkTreeIter insert_named_row(GtkTreeStore *store, GtkTreeIter *parent, const Rows &rows,
-                             typename Rows::const_iterator next, const std::string &name) {
-    GtkTreeIter row = insert_before(store, parent, next == rows.end() ? nullptr : &next->second.row);
-    gtk_tree_store_set(store, &row, TOPIC_COL_NAME, name.c_str(), TOPIC_COL_FOREGROUND, "black", -1);
-    return row;
+// The row of the first entry after key (in the map's order) whose row is in the store; null when
+// none is: a new row goes before it, or last. The map holds entries, or pointers to them.
+template <typename Entries>
+const GtkTreeIter *next_row_in_store(const Entries &entries, const std::string &key) {
+    for (auto next = entries.upper_bound(key); next != entries.end(); ++next) {
+        const auto &entry = [&]() -> const auto & {
+            if constexpr (std::is_pointer_v<typename Entries::mapped_type>)
+                return *next->second;
+            else
+                return next->second;
+        }();
+        if (entry.in_store) return &entry.row;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -62,10 +66,7 @@ GtkTreeIter insert_named_row(GtkTreeStore *store, GtkTreeIter *parent, const Row
 TopicTree::TopicTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdicts(verdicts) {
     tree_view = GTK_TREE_VIEW(gtk_builder_get_object(builder, "topic_tree"));
     if (tree_view == nullptr) throw std::runtime_error("Cannot get topic tree");
-    GtkTreeModel *filter_model = gtk_tree_view_get_model(tree_view);
-    if (!GTK_IS_TREE_MODEL_FILTER(filter_model)) throw std::runtime_error("Cannot get topic tree model filter");
-    gtk_tree_model_filter_set_visible_column(GTK_TREE_MODEL_FILTER(filter_model), TOPIC_COL_VISIBLE);
-    GtkTreeModel *store = gtk_tree_model_filter_get_model(GTK_TREE_MODEL_FILTER(filter_model));
+    GtkTreeModel *store = gtk_tree_view_get_model(tree_view);
     if (!GTK_IS_TREE_STORE(store)) throw std::runtime_error("Cannot get topic tree model");
     tree_store = GTK_TREE_STORE(store);
 }
@@ -83,83 +84,86 @@ void TopicTree::update(DataReaderInfo *reader) { update_endpoint(reader); }
 
 template <typename Endpoint>
 void TopicTree::update_endpoint(Endpoint *endpoint) {
-    auto found = endpoint_rows.find(endpoint);
-    if (found != endpoint_rows.end() &&
+    auto found = endpoint_entries.find(endpoint);
+    if (found != endpoint_entries.end() &&
         (found->second.topic_name != endpoint->topic_name || found->second.type != name_text(endpoint->type_name))) {
-        remove_endpoint_row(endpoint, found->second);
-        found = endpoint_rows.end();
+        forget_endpoint(endpoint, found->second);
+        found = endpoint_entries.end();
     }
-    EndpointRow &endpoint_row = found != endpoint_rows.end() ? found->second : insert_endpoint_row(*endpoint);
-    refresh_endpoint_row(*endpoint, endpoint_row);
+    EndpointEntry &entry = found != endpoint_entries.end() ? found->second : add_endpoint(*endpoint);
+    refresh_endpoint(*endpoint, entry);
 }
 
+// A topic entry made again (its endpoints had all left) shows the counts of the last analysis
+// until the next.
 template <typename Endpoint>
-TopicTree::EndpointRow &TopicTree::insert_endpoint_row(const Endpoint &endpoint) {
-    std::string type = name_text(endpoint.type_name);
-    TopicRow &topic_row = find_or_insert_topic_row(endpoint.topic_name);
-    TypeRow &type_row = find_or_insert_type_row(topic_row, type);
-    EndpointRow &endpoint_row = endpoint_rows[&endpoint];
-    endpoint_row = EndpointRow{{}, is_writer(endpoint), &topic_row, &type_row, endpoint.topic_name,
-                               name_text(endpoint.topic_name), type, key_text_of(endpoint), "", ""};
-    std::string order = endpoint_order(endpoint_row.writer, endpoint_row.key);
-    auto next = type_row.endpoints.lower_bound(order);
-    endpoint_row.row =
-        insert_before(tree_store, &type_row.row, next == type_row.endpoints.end() ? nullptr : &next->second);
-    type_row.endpoints.emplace_hint(next, order, endpoint_row.row);
-    gtk_tree_store_set(tree_store, &endpoint_row.row, TOPIC_COL_NAME, label_of(endpoint), TOPIC_COL_ENTITY_ID,
-                       endpoint_row.key.c_str(), -1);
+TopicTree::EndpointEntry &TopicTree::add_endpoint(const Endpoint &endpoint) {
+    EndpointEntry &entry = endpoint_entries[&endpoint];
+    entry.record = &endpoint;
+    entry.writer = is_writer(endpoint);
+    entry.topic_name = endpoint.topic_name;
+    entry.topic = name_text(endpoint.topic_name);
+    entry.type = name_text(endpoint.type_name);
+    entry.key = key_text_of(endpoint);
+    entry.order = endpoint_order(entry.writer, entry.key);
+    auto topic = topic_entries.find(entry.topic_name);
+    if (topic == topic_entries.end()) {
+        topic = topic_entries.emplace(entry.topic_name, TopicEntry{}).first;
+        topic->second.name = entry.topic;
+        topic->second.counts = counts_text(verdicts.summary(entry.topic_name));
+    }
+    entry.topic_entry = &topic->second;
+    entry.type_entry = &topic->second.types[entry.type];
+    entry.type_entry->endpoints[entry.order] = &entry;
     endpoints_by_participant[participant_key_of(endpoint.get_entity_key())].insert(&endpoint);
-    show_participant(endpoint_row, participant_of(endpoint));
-    return endpoint_row;
+    show_participant(entry, participant_of(endpoint));
+    return entry;
 }
 
-// The fault colour stays once set, as in the entity tree.
 template <typename Endpoint>
-void TopicTree::refresh_endpoint_row(const Endpoint &endpoint, EndpointRow &endpoint_row) {
-    GtkTreeIter *row = &endpoint_row.row;
-    bool will_not_match = verdicts.will_not_match(&endpoint);
-    set_text_cell(tree_store, row, TOPIC_COL_STATUS,
-                  status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, will_not_match));
-    set_text_cell(tree_store, row, TOPIC_COL_FOREGROUND, foreground_of(endpoint));
-    if (is_faulty(endpoint, verdicts)) set_text_cell(tree_store, row, TOPIC_COL_BACKGROUND, FAULT_BACKGROUND);
-    set_shown(endpoint_row, passes(&endpoint, endpoint_row));
+void TopicTree::refresh_endpoint(const Endpoint &endpoint, EndpointEntry &entry) {
+    entry.status = status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic,
+                               verdicts.will_not_match(&endpoint));
+    entry.foreground = foreground_of(endpoint);
+    set_cell(entry.in_store, &entry.row, TOPIC_COL_STATUS, entry.status);
+    set_cell(entry.in_store, &entry.row, TOPIC_COL_FOREGROUND, entry.foreground);
+    if (is_faulty(endpoint, verdicts) && !entry.faulty) {
+        entry.faulty = true;
+        set_cell(entry.in_store, &entry.row, TOPIC_COL_BACKGROUND, FAULT_BACKGROUND);
+    }
+    set_shown(entry, passes(entry));
 }
 
 void TopicTree::update_verdict(const EntityInfo *endpoint) {
-    auto found = endpoint_rows.find(endpoint);
-    if (found == endpoint_rows.end()) return;
+    auto found = endpoint_entries.find(endpoint);
+    if (found == endpoint_entries.end()) return;
     if (found->second.writer)
-        refresh_endpoint_row(*static_cast<const DataWriterInfo *>(endpoint), found->second);
+        refresh_endpoint(*static_cast<const DataWriterInfo *>(endpoint), found->second);
     else
-        refresh_endpoint_row(*static_cast<const DataReaderInfo *>(endpoint), found->second);
+        refresh_endpoint(*static_cast<const DataReaderInfo *>(endpoint), found->second);
 }
 
 void TopicTree::remove(const DataWriterInfo &writer) { remove_endpoint(writer); }
 void TopicTree::remove(const DataReaderInfo &reader) { remove_endpoint(reader); }
 
 void TopicTree::remove_endpoint(const EntityInfo &endpoint) {
-    auto found = endpoint_rows.find(&endpoint);
-    if (found != endpoint_rows.end()) remove_endpoint_row(&endpoint, found->second);
+    auto found = endpoint_entries.find(&endpoint);
+    if (found != endpoint_entries.end()) forget_endpoint(&endpoint, found->second);
 }
 
-// The row goes, then its type row and its topic row when nothing is left under them.
-void TopicTree::remove_endpoint_row(const EntityInfo *endpoint, EndpointRow &endpoint_row) {
-    set_shown(endpoint_row, false);
-    TopicRow &topic_row = *endpoint_row.topic_row;
-    TypeRow &type_row = *endpoint_row.type_row;
-    std::string topic_name = endpoint_row.topic_name, type = endpoint_row.type;
-    gtk_tree_store_remove(tree_store, &endpoint_row.row);
-    type_row.endpoints.erase(endpoint_order(endpoint_row.writer, endpoint_row.key));
+// The row goes, then its type and topic entries when nothing is left under them.
+void TopicTree::forget_endpoint(const EntityInfo *endpoint, EndpointEntry &entry) {
+    set_shown(entry, false);
+    TopicEntry &topic = *entry.topic_entry;
+    TypeEntry &type = *entry.type_entry;
+    std::string topic_name = entry.topic_name, type_name = entry.type;
+    type.endpoints.erase(entry.order);
     auto participant = endpoints_by_participant.find(participant_key_of(endpoint->get_entity_key()));
     if (participant != endpoints_by_participant.end()) participant->second.erase(endpoint);
-    endpoint_rows.erase(endpoint);
-
-    if (!type_row.endpoints.empty()) return;
-    gtk_tree_store_remove(tree_store, &type_row.row);
-    topic_row.types.erase(type);
-    if (!topic_row.types.empty()) return;
-    gtk_tree_store_remove(tree_store, &topic_row.row);
-    topic_rows.erase(topic_name);
+    endpoint_entries.erase(endpoint);
+    if (!type.endpoints.empty()) return;
+    topic.types.erase(type_name);
+    if (topic.types.empty()) topic_entries.erase(topic_name);
 }
 
 // --- Participants ---------------------------------------------------------------------------
@@ -168,9 +172,9 @@ void TopicTree::update(const DomainParticipantInfo &participant) {
     auto found = endpoints_by_participant.find(*participant.get_entity_key());
     if (found == endpoints_by_participant.end()) return;
     for (const EntityInfo *endpoint : found->second) {
-        EndpointRow &endpoint_row = endpoint_rows.at(endpoint);
-        show_participant(endpoint_row, &participant);
-        set_shown(endpoint_row, passes(endpoint, endpoint_row));
+        EndpointEntry &entry = endpoint_entries.at(endpoint);
+        show_participant(entry, &participant);
+        set_shown(entry, passes(entry));
     }
 }
 
@@ -181,67 +185,109 @@ void TopicTree::remove(const DomainParticipantInfo &participant) {
 
 // An endpoint seen before its participant shows no name or host until the participant's own
 // update comes.
-void TopicTree::show_participant(EndpointRow &endpoint_row, const DomainParticipantInfo *participant) {
-    endpoint_row.participant = participant != nullptr ? display_name_of(*participant) : "";
-    endpoint_row.host = participant != nullptr ? host_text_of(*participant) : "";
-    set_text_cell(tree_store, &endpoint_row.row, TOPIC_COL_PARTICIPANT, endpoint_row.participant);
-    set_text_cell(tree_store, &endpoint_row.row, TOPIC_COL_HOST, endpoint_row.host);
+void TopicTree::show_participant(EndpointEntry &entry, const DomainParticipantInfo *participant) {
+    entry.participant = participant != nullptr ? display_name_of(*participant) : "";
+    entry.host = participant != nullptr ? host_text_of(*participant) : "";
+    set_cell(entry.in_store, &entry.row, TOPIC_COL_PARTICIPANT, entry.participant);
+    set_cell(entry.in_store, &entry.row, TOPIC_COL_HOST, entry.host);
 }
 
-// --- Topic and type rows --------------------------------------------------------------------
-
-// A topic row made again (its endpoints had all left) shows the counts of the last analysis
-// until the next.
-TopicTree::TopicRow &TopicTree::find_or_insert_topic_row(const std::string &topic_name) {
-    auto next = topic_rows.lower_bound(topic_name);
-    if (next != topic_rows.end() && next->first == topic_name) return next->second;
-    GtkTreeIter row = insert_named_row(tree_store, nullptr, topic_rows, next, valid_utf8(topic_name.c_str()));
-    TopicRow &topic_row = topic_rows.emplace_hint(next, topic_name, TopicRow{row, {}, 0})->second;
-    refresh_counts(topic_name);
-    return topic_row;
-}
-
-TopicTree::TypeRow &TopicTree::find_or_insert_type_row(TopicRow &topic_row, const std::string &type) {
-    auto next = topic_row.types.lower_bound(type);
-    if (next != topic_row.types.end() && next->first == type) return next->second;
-    GtkTreeIter row = insert_named_row(tree_store, &topic_row.row, topic_row.types, next, type);
-    return topic_row.types.emplace_hint(next, type, TypeRow{row, {}, 0})->second;
-}
+// --- Counts -----------------------------------------------------------------------------------
 
 void TopicTree::refresh_counts(const std::string &topic_name) {
-    auto found = topic_rows.find(topic_name);
-    if (found != topic_rows.end())
-        set_text_cell(tree_store, &found->second.row, TOPIC_COL_COUNTS, counts_text(verdicts.summary(topic_name)));
+    auto found = topic_entries.find(topic_name);
+    if (found == topic_entries.end()) return;
+    found->second.counts = counts_text(verdicts.summary(topic_name));
+    set_cell(found->second.in_store, &found->second.row, TOPIC_COL_COUNTS, found->second.counts);
 }
 
-// --- Visibility -----------------------------------------------------------------------------
+void TopicTree::set_cell(bool in_store, GtkTreeIter *row, TopicColumn column, const std::string &text) {
+    if (in_store) set_text_cell(tree_store, row, column, text);
+}
+
+// --- Shown rows -------------------------------------------------------------------------------
 
 // The check buttons' rules and the search: by topic, type, participant name or key.
-bool TopicTree::passes(const EntityInfo *endpoint, const EndpointRow &endpoint_row) const {
-    bool visible = endpoint_row.writer ? is_visible(*static_cast<const DataWriterInfo *>(endpoint), filter)
-                                       : is_visible(*static_cast<const DataReaderInfo *>(endpoint), filter);
-    return visible && search.matches({&endpoint_row.topic, &endpoint_row.type, &endpoint_row.participant,
-                                      &endpoint_row.key});
+bool TopicTree::passes(const EndpointEntry &entry) const {
+    bool visible = entry.writer ? is_visible(*static_cast<const DataWriterInfo *>(entry.record), filter)
+                                : is_visible(*static_cast<const DataReaderInfo *>(entry.record), filter);
+    return visible && search.matches({&entry.topic, &entry.type, &entry.participant, &entry.key});
 }
 
-// A type row is shown while it holds a shown row, a topic row while it holds a shown type row:
-// each keeps the count, so a change costs the same however many rows a topic has.
-void TopicTree::set_shown(EndpointRow &endpoint_row, bool shown) {
-    if (endpoint_row.shown == shown) return;
-    endpoint_row.shown = shown;
-    set_flag_cell(tree_store, &endpoint_row.row, TOPIC_COL_VISIBLE, shown);
-    TypeRow &type_row = *endpoint_row.type_row;
-    type_row.shown = shown ? type_row.shown + 1 : type_row.shown - 1;
-    if (type_row.shown != (shown ? 1u : 0u)) return;
-    set_flag_cell(tree_store, &type_row.row, TOPIC_COL_VISIBLE, shown);
-    TopicRow &topic_row = *endpoint_row.topic_row;
-    topic_row.shown = shown ? topic_row.shown + 1 : topic_row.shown - 1;
-    if (topic_row.shown == (shown ? 1u : 0u)) set_flag_cell(tree_store, &topic_row.row, TOPIC_COL_VISIBLE, shown);
+void TopicTree::set_shown(EndpointEntry &entry, bool shown) {
+    if (entry.shown == shown) return;
+    entry.shown = shown;
+    if (shown)
+        insert_rows(entry, true);
+    else
+        remove_rows(entry);
 }
 
+// The endpoint's row, and its type and topic rows when they were not shown yet, each before the
+// next shown sibling (in_order), or last (while the store is filled in order).
+void TopicTree::insert_rows(EndpointEntry &entry, bool in_order) {
+    TopicEntry &topic = *entry.topic_entry;
+    TypeEntry &type = *entry.type_entry;
+    if (type.shown++ == 0) {
+        if (topic.shown++ == 0) {
+            const GtkTreeIter *next = in_order ? next_row_in_store(topic_entries, entry.topic_name) : nullptr;
+            int position = position_before(tree_store, next);
+            gtk_tree_store_insert_with_values(tree_store, &topic.row, nullptr, position, TOPIC_COL_NAME,
+                                              topic.name.c_str(), TOPIC_COL_COUNTS, topic.counts.c_str(),
+                                              TOPIC_COL_FOREGROUND, "black", -1);
+            topic.in_store = true;
+        }
+        int position = in_order ? position_before(tree_store, next_row_in_store(topic.types, entry.type)) : -1;
+        gtk_tree_store_insert_with_values(tree_store, &type.row, &topic.row, position, TOPIC_COL_NAME,
+                                          entry.type.c_str(), TOPIC_COL_FOREGROUND, "black", -1);
+        type.in_store = true;
+    }
+    int position = in_order ? position_before(tree_store, next_row_in_store(type.endpoints, entry.order)) : -1;
+    gtk_tree_store_insert_with_values(
+        tree_store, &entry.row, &type.row, position, TOPIC_COL_NAME, entry.writer ? "DataWriter" : "DataReader",
+        TOPIC_COL_ENTITY_ID, entry.key.c_str(), TOPIC_COL_PARTICIPANT, entry.participant.c_str(), TOPIC_COL_HOST,
+        entry.host.c_str(), TOPIC_COL_STATUS, entry.status, TOPIC_COL_FOREGROUND, entry.foreground,
+        TOPIC_COL_BACKGROUND, entry.faulty ? FAULT_BACKGROUND : nullptr, -1);
+    entry.in_store = true;
+}
+
+// The endpoint's row, and its type and topic rows when nothing shown is left under them.
+void TopicTree::remove_rows(EndpointEntry &entry) {
+    TopicEntry &topic = *entry.topic_entry;
+    TypeEntry &type = *entry.type_entry;
+    gtk_tree_store_remove(tree_store, &entry.row);
+    entry.in_store = false;
+    if (--type.shown != 0) return;
+    gtk_tree_store_remove(tree_store, &type.row);
+    type.in_store = false;
+    if (--topic.shown != 0) return;
+    gtk_tree_store_remove(tree_store, &topic.row);
+    topic.in_store = false;
+}
+
+// One pass: every entry's shown state, then the store filled again in order, away from the view
+// (which would otherwise follow each row).
 void TopicTree::update_visible() {
-    for (auto &endpoint_row : endpoint_rows)
-        set_shown(endpoint_row.second, passes(endpoint_row.first, endpoint_row.second));
+    g_object_ref(tree_store);
+    gtk_tree_view_set_model(tree_view, nullptr);
+    gtk_tree_store_clear(tree_store);
+    for (auto &topic : topic_entries) {
+        topic.second.in_store = false;
+        topic.second.shown = 0;
+        for (auto &type : topic.second.types) {
+            type.second.in_store = false;
+            type.second.shown = 0;
+            for (auto &endpoint : type.second.endpoints) {
+                EndpointEntry &entry = *endpoint.second;
+                entry.in_store = false;
+                entry.shown = passes(entry);
+                if (entry.shown) insert_rows(entry, false);
+            }
+        }
+    }
+    gtk_tree_view_set_model(tree_view, GTK_TREE_MODEL(tree_store));
+    g_object_unref(tree_store);
+    if (search.active()) gtk_tree_view_expand_all(tree_view);
 }
 
 void TopicTree::set_filter(const EntityFilter &new_filter) {
@@ -252,5 +298,4 @@ void TopicTree::set_filter(const EntityFilter &new_filter) {
 void TopicTree::set_search(const char *text) {
     search.set(text);
     update_visible();
-    if (search.active()) gtk_tree_view_expand_all(tree_view);
 }

@@ -7,6 +7,11 @@
 // otherwise) and the search entry. A topic or type row is shown while it holds a shown row.
 // Topic rows start closed; a search opens them all.
 //
+// The store holds the shown rows only: a row is inserted in order among its shown siblings when
+// it is shown and removed when it is hidden. (A GtkTreeModelFilter would walk every topic's
+// level on each row it shows or hides: too slow for a domain of thousands of topics.) A change
+// of the check buttons or of the search fills the store again in one pass.
+//
 // A topic row's counts and a row's "Will not match" come from the match analysis kept per topic
 // (TopicVerdicts), as it is refreshed. Everything here runs on the GTK main thread; the callers
 // hold the monitor's lock while these operations read records and registries.
@@ -35,7 +40,6 @@ enum TopicColumn {
     TOPIC_COL_PARTICIPANT,  // a writer's or reader's participant name
     TOPIC_COL_HOST,
     TOPIC_COL_STATUS,
-    TOPIC_COL_VISIBLE,      // the filter's visible column (boolean)
     TOPIC_COL_BACKGROUND,
     TOPIC_COL_FOREGROUND,
 };
@@ -77,43 +81,52 @@ public:
     void set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), void *data);
 
 private:
-    struct TypeRow {
+    // What a row shows and is searched by, kept whether the row is in the store or not. Map
+    // nodes stay put, so pointers to entries hold while the entries exist.
+    struct EndpointEntry;
+    struct TypeEntry {
         GtkTreeIter row;
-        std::map<std::string, GtkTreeIter> endpoints;  // writers, then readers, by key text
-        size_t shown = 0;                              // shown writer and reader rows under it
+        bool in_store = false;
+        std::map<std::string, EndpointEntry *> endpoints;  // writers, then readers, by key text
+        size_t shown = 0;                                  // shown writers and readers
     };
-    struct TopicRow {
+    struct TopicEntry {
         GtkTreeIter row;
-        std::map<std::string, TypeRow> types;  // by type name
-        size_t shown = 0;                      // shown type rows under it
+        bool in_store = false;
+        std::string name, counts;              // as shown
+        std::map<std::string, TypeEntry> types;  // by type name
+        size_t shown = 0;                      // shown types
     };
-    // What a writer's or reader's row shows and is searched by. Map nodes stay put, so the
-    // pointers to its topic and type rows hold while the row exists.
-    struct EndpointRow {
+    struct EndpointEntry {
         GtkTreeIter row;
-        bool writer;
-        TopicRow *topic_row;
-        TypeRow *type_row;
-        std::string topic_name;                          // as the record holds it: the key of topic_rows
+        bool in_store = false;
+        const EntityInfo *record = nullptr;  // a DataWriterInfo or a DataReaderInfo, by writer
+        bool writer = false;
+        TopicEntry *topic_entry = nullptr;
+        TypeEntry *type_entry = nullptr;
+        std::string topic_name, order;  // the keys of its topic in topic_entries and of itself in its type
         std::string topic, type, key, participant, host;  // as shown
+        const char *status = "";
+        const char *foreground = "black";
+        bool faulty = false;  // stays once set, as in the entity tree
         bool shown = false;
     };
 
     template <typename Endpoint>
     void update_endpoint(Endpoint *endpoint);
     template <typename Endpoint>
-    EndpointRow &insert_endpoint_row(const Endpoint &endpoint);
+    EndpointEntry &add_endpoint(const Endpoint &endpoint);
     template <typename Endpoint>
-    void refresh_endpoint_row(const Endpoint &endpoint, EndpointRow &endpoint_row);
+    void refresh_endpoint(const Endpoint &endpoint, EndpointEntry &entry);
     void remove_endpoint(const EntityInfo &endpoint);
-    void remove_endpoint_row(const EntityInfo *endpoint, EndpointRow &endpoint_row);
+    void forget_endpoint(const EntityInfo *endpoint, EndpointEntry &entry);
+    void show_participant(EndpointEntry &entry, const DomainParticipantInfo *participant);
 
-    TopicRow &find_or_insert_topic_row(const std::string &topic_name);
-    TypeRow &find_or_insert_type_row(TopicRow &topic_row, const std::string &type);
-    void show_participant(EndpointRow &endpoint_row, const DomainParticipantInfo *participant);
-
-    bool passes(const EntityInfo *endpoint, const EndpointRow &endpoint_row) const;
-    void set_shown(EndpointRow &endpoint_row, bool shown);
+    bool passes(const EndpointEntry &entry) const;
+    void set_shown(EndpointEntry &entry, bool shown);
+    void insert_rows(EndpointEntry &entry, bool in_order);
+    void remove_rows(EndpointEntry &entry);
+    void set_cell(bool in_store, GtkTreeIter *row, TopicColumn column, const std::string &text);
     void update_visible();
 
     GtkTreeView *tree_view = nullptr;
@@ -122,8 +135,8 @@ private:
     EntityFilter filter;
     RowSearch search;
 
-    std::map<std::string, TopicRow> topic_rows;  // by topic name as the records hold it
-    std::unordered_map<const EntityInfo *, EndpointRow> endpoint_rows;
+    std::map<std::string, TopicEntry> topic_entries;  // by topic name as the records hold it
+    std::unordered_map<const EntityInfo *, EndpointEntry> endpoint_entries;
     std::unordered_map<DDS_EntityKey_t, std::unordered_set<const EntityInfo *>, EntityKeyHash, EntityKeyEqual>
         endpoints_by_participant;
 };

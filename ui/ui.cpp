@@ -63,8 +63,11 @@ bool cursor_entity_id(GtkTreeView *view, std::string *entity_id) {
 
 // True while the view handles a row leaving its model (the entity disposed, or hidden by a
 // filter): GTK then puts the cursor on a neighbouring row by itself, which the user never chose.
+// A view without a model (the Topics view while it is filled again) has no row to select.
 bool cursor_moved_off_a_leaving_row(GtkTreeView *view) {
-    GSignalInvocationHint *emission = g_signal_get_invocation_hint(gtk_tree_view_get_model(view));
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    if (model == nullptr) return false;
+    GSignalInvocationHint *emission = g_signal_get_invocation_hint(model);
     return emission != nullptr && emission->signal_id == g_signal_lookup("row-deleted", GTK_TYPE_TREE_MODEL);
 }
 

@@ -126,6 +126,34 @@ TEST_F(TopicsView, RowsComeUnderTopicAndTypeAndLeaveWithTheirEndpoint) {
         << "swept endpoints take the type and topic rows they leave empty along";
 }
 
+// Rows take their place whatever the order they come in: topics and types by name, writers
+// before readers, each by key.
+TEST_F(TopicsView, RowsKeepTheirOrderWhateverTheArrival) {
+    inject_participant(make_key(7), "name=talker;");
+    settle();
+    const std::pair<DDS_EntityKey_t, const char *> arrivals[] = {
+        {reader_key(7, 3), "b"}, {reader_key(7, 2), "b"}, {writer_key(7, 4), "b"},
+        {reader_key(7, 1), "c"}, {reader_key(7, 5), "a"},
+    };
+    for (const auto &arrival : arrivals) {
+        if (arrival.first.value[15] == 0x02)
+            inject_writer(arrival.first, publication(arrival.second, "T"));
+        else
+            inject_reader(arrival.first, subscription(arrival.second, "T"));
+        settle();
+    }
+    auto row = [](const char *label, const DDS_EntityKey_t &key) {
+        return std::string("    ") + label + " | " + entity_key_text(key);
+    };
+    const std::vector<std::string> in_order = {
+        "a", "  T", row("DataReader", reader_key(7, 5)),
+        "b", "  T", row("DataWriter", writer_key(7, 4)), row("DataReader", reader_key(7, 2)),
+        row("DataReader", reader_key(7, 3)),
+        "c", "  T", row("DataReader", reader_key(7, 1)),
+    };
+    EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0, 1}), in_order);
+}
+
 // Built-in entities follow the check button as in the host view.
 TEST_F(TopicsView, BuiltinEntitiesAreHiddenUntilShown) {
     inject_participant(make_key(7), "name=talker;");
