@@ -126,6 +126,11 @@ TEST_F(ReplayRunTest, ARecordingCutOffByKill9ReplaysUpToItsLastBatch) {
         return file != nullptr && file->walk([&](const RecordedSample &) { return ++committed > 0; }, &malformed, &error) &&
                committed > 100;
     }, std::chrono::seconds(60))) << "the recording grows";
+    // On a loaded machine the demo's clashing pairs may come after the first hundred samples.
+    ASSERT_TRUE(wait_until([&] {
+        auto [status, document] = replay("");
+        return status == 1 && participants_named(document, "(/demotalker)") == std::make_pair(1, 0);
+    }, std::chrono::seconds(60))) << "the recording holds the demo's clashes";
     std::this_thread::sleep_for(std::chrono::seconds(2));
     monitor.signal(SIGKILL);
     monitor.wait();
