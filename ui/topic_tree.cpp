@@ -266,8 +266,10 @@ void TopicTree::remove_rows(EndpointEntry &entry) {
 }
 
 // One pass: every entry's shown state, then the store filled again in order, away from the view
-// (which would otherwise follow each row).
+// (which would otherwise follow each row). The topic and type rows open before stay open; a
+// search opens them all.
 void TopicTree::update_visible() {
+    std::unordered_set<std::string> open = open_rows();
     g_object_ref(tree_store);
     gtk_tree_view_set_model(tree_view, nullptr);
     gtk_tree_store_clear(tree_store);
@@ -287,7 +289,60 @@ void TopicTree::update_visible() {
     }
     gtk_tree_view_set_model(tree_view, GTK_TREE_MODEL(tree_store));
     g_object_unref(tree_store);
-    if (search.active()) gtk_tree_view_expand_all(tree_view);
+    if (search.active())
+        gtk_tree_view_expand_all(tree_view);
+    else
+        open_again(open);
+}
+
+// A row by its name, a type row by its topic's and its own: what stays of it once the store is
+// filled again.
+std::string TopicTree::row_name(GtkTreeIter *row) const {
+    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
+    gchar *name = nullptr;
+    gtk_tree_model_get(model, row, TOPIC_COL_NAME, &name, -1);
+    std::string result = name != nullptr ? name : "";
+    g_free(name);
+    GtkTreeIter parent;
+    if (gtk_tree_model_iter_parent(model, &parent, row)) result = row_name(&parent) + "\n" + result;
+    return result;
+}
+
+std::unordered_set<std::string> TopicTree::open_rows() const {
+    std::pair<const TopicTree *, std::unordered_set<std::string>> found{this, {}};
+    gtk_tree_view_map_expanded_rows(
+        tree_view,
+        [](GtkTreeView *, GtkTreePath *path, gpointer data) {
+            auto *found = static_cast<std::pair<const TopicTree *, std::unordered_set<std::string>> *>(data);
+            GtkTreeIter row;
+            if (gtk_tree_model_get_iter(GTK_TREE_MODEL(found->first->tree_store), &row, path))
+                found->second.insert(found->first->row_name(&row));
+        },
+        &found);
+    return found.second;
+}
+
+void TopicTree::open_again(const std::unordered_set<std::string> &open) {
+    if (open.empty()) return;
+    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
+    GtkTreeIter topic;
+    for (bool valid = gtk_tree_model_get_iter_first(model, &topic); valid;
+         valid = gtk_tree_model_iter_next(model, &topic)) {
+        if (!open_again(&topic, open)) continue;
+        GtkTreeIter type;
+        for (bool child = gtk_tree_model_iter_children(model, &type, &topic); child;
+             child = gtk_tree_model_iter_next(model, &type))
+            open_again(&type, open);
+    }
+}
+
+// Opens the row when its name is among open; whether it did.
+bool TopicTree::open_again(GtkTreeIter *row, const std::unordered_set<std::string> &open) {
+    if (open.count(row_name(row)) == 0) return false;
+    GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree_store), row);
+    gtk_tree_view_expand_row(tree_view, path, FALSE);
+    gtk_tree_path_free(path);
+    return true;
 }
 
 void TopicTree::set_filter(const EntityFilter &new_filter) {

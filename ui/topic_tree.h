@@ -5,7 +5,8 @@
 // one record at a time, from the same record changes as the entity tree, and follow the same
 // visibility rules (built-in and disposed entities hidden unless the check buttons say
 // otherwise) and the search entry. A topic or type row is shown while it holds a shown row.
-// Topic rows start closed; a search opens them all.
+// Topic rows start closed; a search opens them all; rows the user opened stay open when the check
+// buttons change.
 //
 // The store holds the shown rows only: a row is inserted in order among its shown siblings when
 // it is shown and removed when it is hidden. (A GtkTreeModelFilter would walk every topic's
@@ -128,6 +129,10 @@ private:
     void remove_rows(EndpointEntry &entry);
     void set_cell(bool in_store, GtkTreeIter *row, TopicColumn column, const std::string &text);
     void update_visible();
+    std::string row_name(GtkTreeIter *row) const;
+    std::unordered_set<std::string> open_rows() const;
+    void open_again(const std::unordered_set<std::string> &open);
+    bool open_again(GtkTreeIter *row, const std::unordered_set<std::string> &open);
 
     GtkTreeView *tree_view = nullptr;
     GtkTreeStore *tree_store = nullptr;

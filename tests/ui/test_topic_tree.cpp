@@ -154,6 +154,23 @@ TEST_F(TopicsView, RowsKeepTheirOrderWhateverTheArrival) {
     EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0, 1}), in_order);
 }
 
+// A topic and a type the user opened stay open when a check button changes what is shown; the
+// others stay closed.
+TEST_F(TopicsView, OpenRowsStayOpenWhenACheckButtonChanges) {
+    discover_domain();
+    GtkTreePath *chatter = gtk_tree_path_new_from_string("0"), *text_type = gtk_tree_path_new_from_string("0:1");
+    GtkTreePath *odometry = gtk_tree_path_new_from_string("1"), *string_type = gtk_tree_path_new_from_string("0:0");
+    gtk_tree_view_expand_row(topic_view(), chatter, FALSE);
+    gtk_tree_view_expand_row(topic_view(), text_type, FALSE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_builtin")), TRUE);
+    run_until_idle();
+    EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), chatter));
+    EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), text_type));
+    EXPECT_FALSE(gtk_tree_view_row_expanded(topic_view(), string_type));
+    EXPECT_FALSE(gtk_tree_view_row_expanded(topic_view(), odometry));
+    for (GtkTreePath *path : {chatter, text_type, odometry, string_type}) gtk_tree_path_free(path);
+}
+
 // Built-in entities follow the check button as in the host view.
 TEST_F(TopicsView, BuiltinEntitiesAreHiddenUntilShown) {
     inject_participant(make_key(7), "name=talker;");
