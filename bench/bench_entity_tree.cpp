@@ -1,11 +1,12 @@
 // The entity tree under a large domain: 200 participants on 20 hosts with 5,000 writers and
 // 5,000 readers. The adaptor's listener functions are called with the records, as the monitor
 // would, and the main loop runs their idle callbacks until the view has drawn the result.
-// Prints the time to build the tree and to apply one round of statistics to every record,
-// beside the bare floor: plain inserts and sets of the same rows into the same window's store,
+// Prints the time to build the tree (and the Topics view beside it) and to apply one round of
+// statistics to every record, beside the bare floor: plain inserts and sets of the same rows into the same window's store,
 // every host and participant row expanded, the view realized and drawn the same way. Both run
 // in this process, interleaved over several rounds (which goes first alternates), each in a
-// fresh window.
+// fresh window. Then the time the search entry takes to filter both views by a topic name, and
+// to show everything again once cleared.
 
 #include <chrono>
 #include <cstdio>
@@ -228,8 +229,15 @@ private:
 };
 
 struct Figures {
-    std::vector<double> build_ms, statistics_ms, unchanged_ms;
+    std::vector<double> build_ms, statistics_ms, unchanged_ms, search_ms, cleared_ms;
 };
+
+// Types text into the search entry, as GTK reports it once typing pauses.
+void search(GtkBuilder *builder, const char *text) {
+    GObject *entry = gtk_builder_get_object(builder, "tree_search");
+    gtk_entry_set_text(GTK_ENTRY(entry), text);
+    g_signal_emit_by_name(entry, "search-changed");
+}
 
 void print_phase(const char *phase, const std::vector<double> &tree_ms, const std::vector<double> &bare_ms) {
     printf("%-12s %10.1f %12.1f %8.2fx   rounds:", phase, median(tree_ms), median(bare_ms),
@@ -268,6 +276,8 @@ void measure_tree(Domain &domain, Figures *figures) {
         for (DataWriterInfo *writer : domain.writers) ui_adaptor_on_datawriter_stat_changed(writer);
         for (DataReaderInfo *reader : domain.readers) ui_adaptor_on_datareader_stat_changed(reader);
     }));
+    figures->search_ms.push_back(timed_ms(view, [&] { search(ui->builder, "TOPIC_42"); }));
+    figures->cleared_ms.push_back(timed_ms(view, [&] { search(ui->builder, ""); }));
     GObject *window = gtk_builder_get_object(ui->builder, "window");
     g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
     gtk_widget_destroy(GTK_WIDGET(window));
@@ -313,6 +323,9 @@ int main() {
     print_phase("build", tree.build_ms, bare.build_ms);
     print_phase("statistics", tree.statistics_ms, bare.statistics_ms);
     printf("%-12s %10.1f   (the same round again, no value changed)\n", "unchanged", median(tree.unchanged_ms));
+    printf("%-12s %10.1f   (both views filtered by a topic name, the Topics view opened)\n", "search",
+           median(tree.search_ms));
+    printf("%-12s %10.1f   (the search cleared)\n", "cleared", median(tree.cleared_ms));
 
     orrery_monitor_shutdown();
     orrery_config_shutdown();

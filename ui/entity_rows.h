@@ -1,6 +1,5 @@
-// The columns of the entity tree's store, the writers of its cells and the reading of a row's
-// record. Every writer compares before it sets, so a cell that keeps its value emits no
-// "row-changed" and the filter and sort models above the store do no work for it.
+// The columns of the entity tree's store, the reading of a row's record and the text of its
+// counter cells. Cells are written with set_text_cell / set_flag_cell (tree_rows.h).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -33,11 +32,6 @@ struct ViewColumn {
     const char *id;
     EntityColumn column;
 };
-
-// Sets a text cell unless it already holds text.
-void set_text_cell(GtkTreeStore *store, GtkTreeIter *row, EntityColumn column, const std::string &text);
-// Sets the visible cell unless it already holds visible.
-void set_visible_cell(GtkTreeStore *store, GtkTreeIter *row, bool visible);
 
 // The record a row of the store (or of a model over it) stands for: the row's label tells a
 // writer's or reader's row from a participant's. Host rows have no record (null).

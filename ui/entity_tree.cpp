@@ -9,6 +9,7 @@
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
 #include "record_lock.h"
+#include "record_texts.h"
 #include "tree_rows.h"
 
 namespace {
@@ -28,19 +29,6 @@ template <typename Endpoint>
 std::string missing_row_message(const Endpoint &endpoint) {
     return std::string("Cannot find ") + label_of(endpoint) + " from EntityTree";
 }
-
-std::string key_text_of(const EntityInfo &entity) { return entity_key_text(*entity.get_entity_key()); }
-
-std::string host_text_of(const DomainParticipantInfo &participant) {
-    return valid_utf8(participant.host_address, sizeof participant.host_address);
-}
-
-std::string display_name_of(const DomainParticipantInfo &participant) {
-    return valid_utf8(participant.name.c_str(), participant.name.size());
-}
-
-// Topic and type names fill their 256 bytes and may lack a terminator.
-std::string name_text(const char (&name)[ENTITY_NAME_SIZE]) { return valid_utf8(name, ENTITY_NAME_SIZE); }
 
 orrery_monitor *require_monitor() {
     orrery_monitor *monitor = orrery_monitor_get_instance();
@@ -210,10 +198,11 @@ void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkT
     GtkTreeIter row;
     gtk_tree_store_insert_with_values(tree_store, &row, host_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY,
                                       display_name_of(*participant).c_str(),
-                                      COL_VISIBLE, is_visible(*participant, filter), COL_INFO_PTR, participant,
+                                      COL_VISIBLE, participant_passes(*participant, false), COL_INFO_PTR, participant,
                                       COL_FOREGROUND, foreground_of(*participant), -1);
     record_rows[participant] = row;
     participant->in_tree = true;
+    update_host_visible(host_row);
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert Participant(%s)", key_text.c_str());
     open_down_to(&row);
     insert_waiting_endpoints(*participant, &row);
@@ -221,7 +210,8 @@ void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkT
 
 void EntityTree::refresh_participant_row(GtkTreeIter *row, const DomainParticipantInfo &participant) {
     set_text_cell(tree_store, row, COL_ENTITY, display_name_of(participant));
-    set_visible_cell(tree_store, row, is_visible(participant, filter));
+    if (search.active()) update_endpoints_visible(row);
+    update_participant_visible(row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(participant));
     open_down_to(row);
 }
@@ -297,10 +287,11 @@ void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participan
     gtk_tree_store_insert_with_values(
         tree_store, &row, participant_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY, label_of(*endpoint),
         COL_TYPE, name_text(endpoint->type_name).c_str(), COL_TOPIC, name_text(endpoint->topic_name).c_str(),
-        COL_VISIBLE, is_visible(*endpoint, filter), COL_INFO_PTR, endpoint, COL_FOREGROUND, foreground_of(*endpoint),
-        -1);
+        COL_VISIBLE, endpoint_passes(*endpoint, participant_row), COL_INFO_PTR, endpoint,
+        COL_FOREGROUND, foreground_of(*endpoint), -1);
     record_rows[endpoint] = row;
     endpoint->in_tree = true;
+    update_participant_visible(participant_row);
     open_down_to(participant_row);
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert %s(%s)", label_of(*endpoint),
                      key_text.c_str());
@@ -310,7 +301,8 @@ template <typename Endpoint>
 void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint) {
     set_text_cell(tree_store, row, COL_STATUS,
                   status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, verdicts.will_not_match(&endpoint)));
-    set_visible_cell(tree_store, row, is_visible(endpoint, filter));
+    set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, participant_row));
+    update_participant_visible(participant_row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));
     if (is_faulty(endpoint, verdicts)) mark_faulty(row, participant_row);
     open_down_to(participant_row);
@@ -501,6 +493,7 @@ std::string EntityTree::tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, G
 
 // --- The whole tree -------------------------------------------------------------------------
 
+// One walk of the store: each writer and reader row, then its participant row, then its host row.
 void EntityTree::update_visible() {
     forget_unviewed_sorted_rows();
     GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
@@ -510,26 +503,93 @@ void EntityTree::update_visible() {
         GtkTreeIter participant_row;
         for (bool has_participant = gtk_tree_model_iter_children(model, &participant_row, &host_row); has_participant;
              has_participant = gtk_tree_model_iter_next(model, &participant_row)) {
-            GtkTreeIter row;
-            for (bool has_endpoint = gtk_tree_model_iter_children(model, &row, &participant_row); has_endpoint;
-                 has_endpoint = gtk_tree_model_iter_next(model, &row))
-                update_endpoint_visible(&row);
-            DomainParticipantInfo *participant = nullptr;
-            gtk_tree_model_get(model, &participant_row, COL_INFO_PTR, &participant, -1);
-            set_visible_cell(tree_store, &participant_row, is_visible(*participant, filter));
+            update_endpoints_visible(&participant_row);
+            set_flag_cell(tree_store, &participant_row, COL_VISIBLE, participant_row_passes(&participant_row));
             open_down_to(&participant_row);
         }
+        set_flag_cell(tree_store, &host_row, COL_VISIBLE, host_row_passes(&host_row));
     }
 }
 
-void EntityTree::update_endpoint_visible(GtkTreeIter *row) {
-    RowRecord row_record = record_of_row(GTK_TREE_MODEL(tree_store), row);
-    bool visible = false;
-    if (row_record.kind == RecordKind::writer)
-        visible = is_visible(*static_cast<DataWriterInfo *>(row_record.record), filter);
-    else if (row_record.kind == RecordKind::reader)
-        visible = is_visible(*static_cast<DataReaderInfo *>(row_record.record), filter);
-    set_visible_cell(tree_store, row, visible);
+// --- Visibility -----------------------------------------------------------------------------
+//
+// A row passes the check buttons' rules and the search entry: a writer or reader by its topic,
+// type, key or its participant's name; a participant by its name or key, or while it holds a
+// shown row; a host while it holds a shown row (always, without a search).
+
+// The participant's name is read from its row, as the row shows it.
+template <typename Endpoint>
+bool EntityTree::endpoint_passes(const Endpoint &endpoint, GtkTreeIter *participant_row) const {
+    if (!is_visible(endpoint, filter)) return false;
+    if (!search.active()) return true;
+    std::string topic = name_text(endpoint.topic_name), type = name_text(endpoint.type_name);
+    std::string key = key_text_of(endpoint), participant_name = text_cell(participant_row, COL_ENTITY);
+    return search.matches({&topic, &type, &participant_name, &key});
+}
+
+bool EntityTree::participant_passes(const DomainParticipantInfo &participant, bool holds_shown_row) const {
+    if (!is_visible(participant, filter)) return false;
+    if (!search.active() || holds_shown_row) return true;
+    std::string name = display_name_of(participant), key = key_text_of(participant);
+    return search.matches({&name, &key});
+}
+
+bool EntityTree::participant_row_passes(GtkTreeIter *participant_row) const {
+    DomainParticipantInfo *participant = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), participant_row, COL_INFO_PTR, &participant, -1);
+    return participant_passes(*participant, search.active() && holds_shown_row(participant_row));
+}
+
+bool EntityTree::host_row_passes(GtkTreeIter *host_row) const {
+    return !search.active() || holds_shown_row(host_row);
+}
+
+bool EntityTree::holds_shown_row(GtkTreeIter *row) const {
+    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
+    GtkTreeIter child;
+    for (bool valid = gtk_tree_model_iter_children(model, &child, row); valid;
+         valid = gtk_tree_model_iter_next(model, &child)) {
+        gboolean visible = FALSE;
+        gtk_tree_model_get(model, &child, COL_VISIBLE, &visible, -1);
+        if (visible) return true;
+    }
+    return false;
+}
+
+// The writer and reader rows of the participant row.
+void EntityTree::update_endpoints_visible(GtkTreeIter *participant_row) {
+    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
+    GtkTreeIter row;
+    for (bool valid = gtk_tree_model_iter_children(model, &row, participant_row); valid;
+         valid = gtk_tree_model_iter_next(model, &row)) {
+        RowRecord row_record = record_of_row(model, &row);
+        bool visible = false;
+        if (row_record.kind == RecordKind::writer)
+            visible = endpoint_passes(*static_cast<DataWriterInfo *>(row_record.record), participant_row);
+        else if (row_record.kind == RecordKind::reader)
+            visible = endpoint_passes(*static_cast<DataReaderInfo *>(row_record.record), participant_row);
+        set_flag_cell(tree_store, &row, COL_VISIBLE, visible);
+    }
+}
+
+// After a change under the participant row: the row itself, then its host row.
+void EntityTree::update_participant_visible(GtkTreeIter *participant_row) {
+    set_flag_cell(tree_store, participant_row, COL_VISIBLE, participant_row_passes(participant_row));
+    GtkTreeIter host_row;
+    if (gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &host_row, participant_row))
+        update_host_visible(&host_row);
+}
+
+void EntityTree::update_host_visible(GtkTreeIter *host_row) {
+    set_flag_cell(tree_store, host_row, COL_VISIBLE, host_row_passes(host_row));
+}
+
+std::string EntityTree::text_cell(GtkTreeIter *row, EntityColumn column) const {
+    gchar *text = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), row, column, &text, -1);
+    std::string result = text != nullptr ? text : "";
+    g_free(text);
+    return result;
 }
 
 void EntityTree::update_all_statistics() {
@@ -552,6 +612,7 @@ void EntityTree::forget_unviewed_sorted_rows() { gtk_tree_model_sort_clear_cache
 void EntityTree::set_show_builtin(bool show) {
     filter.show_builtin = show;
     update_visible();
+    if (on_filter_changed) on_filter_changed(filter);
 }
 
 void EntityTree::set_show_entity_id(bool show) { gtk_tree_view_column_set_visible(column_entity_id, show); }
@@ -564,6 +625,16 @@ void EntityTree::set_show_total(bool show) {
 void EntityTree::set_show_disposed(bool show) {
     filter.show_disposed = show;
     update_visible();
+    if (on_filter_changed) on_filter_changed(filter);
+}
+
+void EntityTree::set_search(const char *text) {
+    search.set(text);
+    update_visible();
+}
+
+void EntityTree::set_on_filter_changed(std::function<void(const EntityFilter &)> handler) {
+    on_filter_changed = std::move(handler);
 }
 
 // --- Row areas ------------------------------------------------------------------------------

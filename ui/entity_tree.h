@@ -13,6 +13,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,8 @@
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
 #include "entity_appearance.h"
+#include "entity_rows.h"
+#include "row_search.h"
 #include "waiting_endpoints.h"
 
 class EntityTree {
@@ -61,7 +64,7 @@ public:
     // colour follow. Nothing for a record not in the tree.
     void update_verdict(const EntityInfo *endpoint);
 
-    // Recomputes the visibility of every participant, writer and reader row.
+    // Recomputes the visibility of every host, participant, writer and reader row.
     void update_visible();
     // As update_stat, for every record of the monitor's registries.
     void update_all_statistics();
@@ -80,6 +83,11 @@ public:
     void set_show_entity_id(bool show);
     void set_show_total(bool show);
     void set_show_disposed(bool show);
+    // Shows only the rows the search entry's text matches (row_search.h), and the participant and
+    // host rows that hold one; an empty text shows every row the check buttons allow.
+    void set_search(const char *text);
+    // Called after the builtin or disposed check button changed the rules, with the new rules.
+    void set_on_filter_changed(std::function<void(const EntityFilter &)> handler);
 
 private:
     GtkTreeIter find_or_append_host_row(const std::string &host);
@@ -104,7 +112,16 @@ private:
     void mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row);
 
     void remove_row(const void *record, GtkTreeIter *row);
-    void update_endpoint_visible(GtkTreeIter *row);
+    template <typename Endpoint>
+    bool endpoint_passes(const Endpoint &endpoint, GtkTreeIter *participant_row) const;
+    bool participant_passes(const DomainParticipantInfo &participant, bool holds_shown_row) const;
+    bool participant_row_passes(GtkTreeIter *participant_row) const;
+    bool host_row_passes(GtkTreeIter *host_row) const;
+    bool holds_shown_row(GtkTreeIter *row) const;
+    void update_endpoints_visible(GtkTreeIter *participant_row);
+    void update_participant_visible(GtkTreeIter *participant_row);
+    void update_host_visible(GtkTreeIter *host_row);
+    std::string text_cell(GtkTreeIter *row, EntityColumn column) const;
     void forget_unviewed_sorted_rows();
 
     std::string row_id_of(GtkTreeIter *store_row) const;
@@ -127,6 +144,8 @@ private:
     GtkToggleButton *check_buttons[4] = {};
     const TopicVerdicts &verdicts;
     EntityFilter filter;  // show_builtin, show_disposed
+    RowSearch search;
+    std::function<void(const EntityFilter &)> on_filter_changed;
     std::unique_ptr<CounterCells> counter_cells;
 
     // A GtkTreeStore keeps an iterator valid while its row exists: rows are found here instead

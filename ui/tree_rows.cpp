@@ -20,6 +20,14 @@ bool find_child_by_label(GtkTreeStore *store, GtkTreeIter *parent, const char *l
     return false;
 }
 
+bool cell_holds(GtkTreeStore *store, GtkTreeIter *row, int column, const std::string &text) {
+    gchar *current = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(store), row, column, &current, -1);
+    bool same = current != nullptr && text == current;
+    g_free(current);
+    return same;
+}
+
 }  // namespace
 
 bool update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
@@ -38,6 +46,16 @@ bool update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, con
 void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
                 GtkTreeIter *out) {
     gtk_tree_store_insert_with_values(store, out, parent, -1, 0, label, 1, value, -1);
+}
+
+void set_text_cell(GtkTreeStore *store, GtkTreeIter *row, int column, const std::string &text) {
+    if (!cell_holds(store, row, column, text)) gtk_tree_store_set(store, row, column, text.c_str(), -1);
+}
+
+void set_flag_cell(GtkTreeStore *store, GtkTreeIter *row, int column, bool value) {
+    gboolean current = FALSE;
+    gtk_tree_model_get(GTK_TREE_MODEL(store), row, column, &current, -1);
+    if (static_cast<bool>(current) != value) gtk_tree_store_set(store, row, column, value, -1);
 }
 
 std::string valid_utf8(const char *text, size_t max_length) {

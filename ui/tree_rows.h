@@ -17,6 +17,11 @@ bool update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, con
 void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
                 GtkTreeIter *out);
 
+// Set a cell of a string or boolean column unless it already holds the value: a cell that keeps
+// its value emits no "row-changed", so the filter and sort models above the store do no work.
+void set_text_cell(GtkTreeStore *store, GtkTreeIter *row, int column, const std::string &text);
+void set_flag_cell(GtkTreeStore *store, GtkTreeIter *row, int column, bool value);
+
 // GTK needs valid UTF-8: texts from the network are read up to their terminator or max_length
 // bytes, and invalid bytes are replaced.
 std::string valid_utf8(const char *text, size_t max_length = std::string::npos);

@@ -13,6 +13,8 @@
 #include "qos_tree.h"
 #include "record_lock.h"
 #include "snapshot_export.h"
+#include "topic_tree.h"
+#include "tree_pages.h"
 #include "ui_resources.h"
 
 namespace {
@@ -41,8 +43,8 @@ Record *find_selected(const EntityRegistry<Record> &registry, const DDS_EntityKe
     return record;
 }
 
-// Column 1 (EntityId) of the row under the view's cursor, or "" for a row without one (a host),
-// or nothing when there is no cursor.
+// Column 1 (EntityId) of the row under the view's cursor, or "" for a row without one (a host,
+// topic or type row), or nothing when there is no cursor.
 bool cursor_entity_id(GtkTreeView *view, std::string *entity_id) {
     GtkTreePath *path = nullptr;
     gtk_tree_view_get_cursor(view, &path, nullptr);
@@ -61,8 +63,11 @@ bool cursor_entity_id(GtkTreeView *view, std::string *entity_id) {
 
 // True while the view handles a row leaving its model (the entity disposed, or hidden by a
 // filter): GTK then puts the cursor on a neighbouring row by itself, which the user never chose.
+// A view without a model (the Topics view while it is filled again) has no row to select.
 bool cursor_moved_off_a_leaving_row(GtkTreeView *view) {
-    GSignalInvocationHint *emission = g_signal_get_invocation_hint(gtk_tree_view_get_model(view));
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    if (model == nullptr) return false;
+    GSignalInvocationHint *emission = g_signal_get_invocation_hint(model);
     return emission != nullptr && emission->signal_id == g_signal_lookup("row-deleted", GTK_TYPE_TREE_MODEL);
 }
 
@@ -97,6 +102,7 @@ UI::UI() {
     gtk_builder_connect_signals(builder, nullptr);
     try {
         entity_tree = new EntityTree(builder, topic_verdicts);
+        topic_tree = new TopicTree(builder, topic_verdicts);
         try {
             qos_tree = new QosTree(builder);
         } catch (const std::runtime_error &error) {
@@ -104,12 +110,15 @@ UI::UI() {
             throw std::runtime_error("Cannot create UI");
         }
         detail_info = new DetailInfo(builder);
+        connect_tree_pages(this);
     } catch (...) {
         destroy_views();
         g_object_unref(builder);
         throw;
     }
     entity_tree->set_on_cursor_changed(entity_tree_on_cursor_changed, this);
+    topic_tree->set_on_cursor_changed(entity_tree_on_cursor_changed, this);
+    entity_tree->set_on_filter_changed([this](const EntityFilter &filter) { topic_tree->set_filter(filter); });
     g_signal_connect(gtk_builder_get_object(builder, "btn_export"), "clicked",
                      G_CALLBACK(snapshot_export_on_clicked), gtk_builder_get_object(builder, "window"));
 }
@@ -118,6 +127,7 @@ UI::UI() {
 // be drawn again with views already freed. The builder keeps a reference to every widget, so
 // the views may still let go of their destroyed ones. No main loop is left to quit by then.
 UI::~UI() {
+    disconnect_tree_pages(this);
     if (GObject *window = gtk_builder_get_object(builder, "window")) {
         g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
         gtk_widget_destroy(GTK_WIDGET(window));
@@ -130,6 +140,8 @@ UI::~UI() {
 void UI::destroy_views() {
     delete entity_tree;
     entity_tree = nullptr;
+    delete topic_tree;
+    topic_tree = nullptr;
     delete qos_tree;
     qos_tree = nullptr;
     delete detail_info;
@@ -178,7 +190,8 @@ void UI::forget(const void *record) {
         reset_target();
 }
 
-// Routes the selected row to the QoS tree and the detail panel, by the kind its key encodes.
+// Routes the selected row of either view to the QoS tree and the detail panel, by the kind its
+// key encodes.
 // When the selected row leaves the tree, the panes keep its entity (a disposed one says so in
 // the detail panel, and what it was stays readable) and no other row is shown selected.
 void entity_tree_on_cursor_changed(GtkTreeView *view, void *data) {

@@ -1,6 +1,6 @@
-// The window and its three views: the entity tree, the QoS tree of the selected entity and the
-// detail panel. One instance per process, made by get_instance; everything here runs on the
-// GTK main thread.
+// The window and its views: the entity tree (host view) and the Topics view, switched above
+// them, the QoS tree of the selected entity and the detail panel. One instance per process,
+// made by get_instance; everything here runs on the GTK main thread.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,6 +11,7 @@
 #include "topic_verdicts.h"
 
 class EntityTree;
+class TopicTree;
 class QosTree;
 class DetailInfo;
 
@@ -39,6 +40,7 @@ public:
     GtkBuilder *builder = nullptr;
     TopicVerdicts topic_verdicts;  // the match analysis per topic, read by the views
     EntityTree *entity_tree = nullptr;
+    TopicTree *topic_tree = nullptr;
     QosTree *qos_tree = nullptr;
     DetailInfo *detail_info = nullptr;
     void *target = nullptr;  // the record shown, not owned
@@ -63,5 +65,6 @@ void gdk_without_gl();
 // Installs the embedded style sheet on the default screen.
 void css_load();
 
-// The entity tree's "cursor-changed" handler; data is the UI.
+// The "cursor-changed" handler of the entity tree and of the Topics view; data is the UI. A row
+// without a key (a host, topic or type row) shows nothing.
 void entity_tree_on_cursor_changed(GtkTreeView *view, void *data);

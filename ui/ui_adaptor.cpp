@@ -8,6 +8,7 @@
 #include "detail_info.h"
 #include "entity_appearance.h"
 #include "entity_tree.h"
+#include "topic_tree.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "qos_tree.h"
@@ -32,10 +33,10 @@ RecordChanges &queued_changes() {
     return changes;
 }
 
-// Runs one entity-tree update; a missing row ends that change's steps with a warning, never the
+// Runs one update of a view; a missing row ends that change's steps with a warning, never the
 // process or the main loop.
 template <typename Update>
-bool entity_tree_step(Update update) {
+bool view_step(Update update) {
     try {
         update();
         return true;
@@ -51,9 +52,9 @@ bool entity_tree_step(Update update) {
 template <typename Record>
 void apply_info(UI *ui, Record *record) {
     bool inserting = !record->in_tree;
-    if (!entity_tree_step([&] { ui->entity_tree->update(record); })) return;
+    if (!view_step([&] { ui->entity_tree->update(record); })) return;
     bool inserted_faulty = inserting && record->in_tree && is_faulty(*record, ui->topic_verdicts);
-    if (inserted_faulty && !entity_tree_step([&] { ui->entity_tree->update(record); })) return;
+    if (inserted_faulty && !view_step([&] { ui->entity_tree->update(record); })) return;
     if (ui->detail_info->is_target(record)) {
         ui->detail_info->update_desc(record);
         ui->detail_info->update_stat(record);
@@ -61,7 +62,7 @@ void apply_info(UI *ui, Record *record) {
 }
 
 void apply_description(UI *ui, DomainParticipantInfo *participant) {
-    if (!entity_tree_step([&] { ui->entity_tree->update(participant); })) return;
+    if (!view_step([&] { ui->entity_tree->update(participant); })) return;
     if (ui->qos_tree->is_target(participant)) ui->qos_tree->update_target(participant);
     if (ui->detail_info->is_target(participant)) ui->detail_info->update_desc(participant);
 }
@@ -69,13 +70,13 @@ void apply_description(UI *ui, DomainParticipantInfo *participant) {
 template <typename Endpoint>
 void apply_description(UI *ui, Endpoint *endpoint) {
     if (ui->qos_tree->is_target(endpoint)) ui->qos_tree->update_target(endpoint);
-    if (!entity_tree_step([&] { ui->entity_tree->update(endpoint); })) return;
+    if (!view_step([&] { ui->entity_tree->update(endpoint); })) return;
     if (ui->detail_info->is_target(endpoint)) ui->detail_info->update_desc(endpoint);
 }
 
 template <typename Record>
 void apply_statistics(UI *ui, Record *record) {
-    if (!entity_tree_step([&] { ui->entity_tree->update_stat(record); })) return;
+    if (!view_step([&] { ui->entity_tree->update_stat(record); })) return;
     if (ui->detail_info->is_target(record)) ui->detail_info->update_stat(record);
 }
 
@@ -84,7 +85,7 @@ void apply_statistics(UI *ui, Record *record) {
 template <typename Record>
 void apply_removal(UI *ui, Record *record) {
     ui->forget(record);
-    entity_tree_step([&] { ui->entity_tree->remove(record); });
+    view_step([&] { ui->entity_tree->remove(record); });
 }
 
 template <typename Record>
@@ -93,6 +94,22 @@ void apply(UI *ui, Record *record, unsigned changes) {
     if (changes & RECORD_INFO_CHANGED) apply_info(ui, record);
     if (changes & RECORD_DESCRIPTION_CHANGED) apply_description(ui, record);
     if (changes & RECORD_STATISTICS_CHANGED) apply_statistics(ui, record);
+}
+
+// The Topics view shows writers and readers, with their participant's name and host.
+void apply_to_topics(UI *ui, DomainParticipantInfo *participant, unsigned changes) {
+    if (changes & RECORD_REMOVED)
+        ui->topic_tree->remove(*participant);
+    else if (changes & (RECORD_INFO_CHANGED | RECORD_DESCRIPTION_CHANGED))
+        view_step([&] { ui->topic_tree->update(*participant); });
+}
+
+template <typename Endpoint>
+void apply_to_topics(UI *ui, Endpoint *endpoint, unsigned changes) {
+    if (changes & RECORD_REMOVED)
+        ui->topic_tree->remove(*endpoint);
+    else if (changes & (RECORD_INFO_CHANGED | RECORD_DESCRIPTION_CHANGED))
+        view_step([&] { ui->topic_tree->update(endpoint); });
 }
 
 // A writer or reader that came, changed or left changes its topic's verdicts and the Matches
@@ -105,17 +122,23 @@ void topic_changed(UI *ui, const Endpoint *endpoint, unsigned changes) {
     ui->detail_info->refresh_matches(endpoint->topic_name);
 }
 
+template <typename Record>
+void apply_everywhere(UI *ui, Record *record, unsigned changes) {
+    apply(ui, record, changes);
+    apply_to_topics(ui, record, changes);
+}
+
 void apply(UI *ui, const RecordChangeEntry &entry) {
     switch (entry.kind) {
     case RecordKind::participant:
-        apply(ui, static_cast<DomainParticipantInfo *>(entry.record), entry.changes);
+        apply_everywhere(ui, static_cast<DomainParticipantInfo *>(entry.record), entry.changes);
         break;
     case RecordKind::writer:
-        apply(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
+        apply_everywhere(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
         topic_changed(ui, static_cast<DataWriterInfo *>(entry.record), entry.changes);
         break;
     case RecordKind::reader:
-        apply(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
+        apply_everywhere(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
         topic_changed(ui, static_cast<DataReaderInfo *>(entry.record), entry.changes);
         break;
     }
@@ -127,9 +150,14 @@ bool changes_held = false;
 // True while a refresh of the topics' verdicts is scheduled. Main thread only.
 bool verdicts_scheduled = false;
 
-// The rows of the endpoints whose verdict changed follow it.
+// The rows of the endpoints whose verdict changed follow it, and the Topics view's counts of the
+// topics analysed again.
 void apply_verdicts(UI *ui, const TopicVerdicts::Refreshed &refreshed) {
-    for (const EntityInfo *endpoint : refreshed.endpoints) ui->entity_tree->update_verdict(endpoint);
+    for (const EntityInfo *endpoint : refreshed.endpoints) {
+        ui->entity_tree->update_verdict(endpoint);
+        ui->topic_tree->update_verdict(endpoint);
+    }
+    for (const std::string &topic_name : refreshed.topics) ui->topic_tree->refresh_counts(topic_name);
 }
 
 // Analyses the stale topics again, for one slice at most; runs again while some are left.
