@@ -299,8 +299,9 @@ void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participan
 
 template <typename Endpoint>
 void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint) {
+    const bool will_not_match = verdicts.will_not_match(&endpoint);
     set_text_cell(tree_store, row, COL_STATUS,
-                  status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, verdicts.will_not_match(&endpoint)));
+                  status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, will_not_match));
     set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, participant_row));
     update_participant_visible(participant_row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));

@@ -211,7 +211,7 @@ TEST_F(TopicsView, SelectionFillsThePanesAndKeysSwitchThePages) {
     EXPECT_TRUE(gtk_accel_groups_activate(window, GDK_KEY_1, GDK_CONTROL_MASK));
     EXPECT_EQ(visible_page(), "hosts");
     EXPECT_TRUE(gtk_accel_groups_activate(window, GDK_KEY_f, GDK_CONTROL_MASK));
-    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(object("tree_search"))));
+    EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(object("tree_search")))) << "the focus widget of the window";
 }
 
 // The search keeps the rows whose topic, type, participant name or key holds the text, whatever
