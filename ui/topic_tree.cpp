@@ -61,6 +61,19 @@ const GtkTreeIter *next_row_in_store(const Entries &entries, const std::string &
     return nullptr;
 }
 
+// Opening a topic opens its type rows too: a topic has one type as a rule, and its writers and
+// readers are what the user opened it for.
+void open_types(GtkTreeView *view, GtkTreeIter *, GtkTreePath *path, gpointer) {
+    if (gtk_tree_path_get_depth(path) != 1) return;
+    GtkTreeModel *model = gtk_tree_view_get_model(view);
+    GtkTreePath *type = gtk_tree_path_copy(path);
+    gtk_tree_path_down(type);
+    GtkTreeIter row;
+    for (; gtk_tree_model_get_iter(model, &row, type); gtk_tree_path_next(type))
+        gtk_tree_view_expand_row(view, type, FALSE);
+    gtk_tree_path_free(type);
+}
+
 }  // namespace
 
 TopicTree::TopicTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdicts(verdicts) {
@@ -69,6 +82,7 @@ TopicTree::TopicTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdi
     GtkTreeModel *store = gtk_tree_view_get_model(tree_view);
     if (!GTK_IS_TREE_STORE(store)) throw std::runtime_error("Cannot get topic tree model");
     tree_store = GTK_TREE_STORE(store);
+    g_signal_connect(tree_view, "row-expanded", G_CALLBACK(open_types), this);
 }
 
 TopicTree::~TopicTree() { g_signal_handlers_disconnect_by_data(tree_view, this); }
@@ -336,13 +350,17 @@ void TopicTree::open_again(const std::unordered_set<std::string> &open) {
     }
 }
 
-// Opens the row when its name is among open; whether it did.
+// Opens the row when its name is among open, else closes it (a topic opened opens its types);
+// whether it is open.
 bool TopicTree::open_again(GtkTreeIter *row, const std::unordered_set<std::string> &open) {
-    if (open.count(row_name(row)) == 0) return false;
+    const bool was_open = open.count(row_name(row)) != 0;
     GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree_store), row);
-    gtk_tree_view_expand_row(tree_view, path, FALSE);
+    if (was_open)
+        gtk_tree_view_expand_row(tree_view, path, FALSE);
+    else
+        gtk_tree_view_collapse_row(tree_view, path);
     gtk_tree_path_free(path);
-    return true;
+    return was_open;
 }
 
 void TopicTree::set_filter(const EntityFilter &new_filter) {

@@ -154,14 +154,14 @@ TEST_F(TopicsView, RowsKeepTheirOrderWhateverTheArrival) {
     EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0, 1}), in_order);
 }
 
-// A topic and a type the user opened stay open when a check button changes what is shown; the
-// others stay closed.
+// A topic the user opened, with the type it opened and the user left open, stay open when a
+// check button changes what is shown; the type the user closed and the others stay closed.
 TEST_F(TopicsView, OpenRowsStayOpenWhenACheckButtonChanges) {
     discover_domain();
     GtkTreePath *chatter = gtk_tree_path_new_from_string("0"), *text_type = gtk_tree_path_new_from_string("0:1");
     GtkTreePath *odometry = gtk_tree_path_new_from_string("1"), *string_type = gtk_tree_path_new_from_string("0:0");
-    gtk_tree_view_expand_row(topic_view(), chatter, FALSE);
-    gtk_tree_view_expand_row(topic_view(), text_type, FALSE);
+    gtk_tree_view_expand_row(topic_view(), chatter, FALSE);  // opens its two types
+    gtk_tree_view_collapse_row(topic_view(), string_type);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_builtin")), TRUE);
     run_until_idle();
     EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), chatter));
@@ -203,15 +203,21 @@ TEST_F(TopicsView, SelectionFillsThePanesAndKeysSwitchThePages) {
 
     GtkTreePath *topic_row = gtk_tree_path_new_first();
     gtk_tree_view_set_cursor(topic_view(), topic_row, nullptr, FALSE);
-    gtk_tree_path_free(topic_row);
     run_until_idle();
     EXPECT_EQ(ui->target, nullptr);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(object("detail_info_box"))));
+
+    GtkTreePath *type_row = gtk_tree_path_new_from_indices(0, 0, -1);
+    gtk_tree_view_collapse_all(topic_view());
+    gtk_tree_view_expand_row(topic_view(), topic_row, FALSE);
+    EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), type_row)) << "opening a topic opens its types";
+    gtk_tree_path_free(type_row);
 
     EXPECT_TRUE(gtk_accel_groups_activate(window, GDK_KEY_1, GDK_CONTROL_MASK));
     EXPECT_EQ(visible_page(), "hosts");
     EXPECT_TRUE(gtk_accel_groups_activate(window, GDK_KEY_f, GDK_CONTROL_MASK));
     EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(object("tree_search")))) << "the focus widget of the window";
+    gtk_tree_path_free(topic_row);
 }
 
 // The search keeps the rows whose topic, type, participant name or key holds the text, whatever
