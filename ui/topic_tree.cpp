@@ -1,7 +1,9 @@
 #include "topic_tree.h"
 
+#include <algorithm>
 #include <stdexcept>
-#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "orrery_monitor.h"
 #include "record_texts.h"
@@ -46,20 +48,22 @@ int position_before(GtkTreeStore *store, const GtkTreeIter *sibling) {
 }
 
 // The row of the first entry after key (in the map's order) whose row is in the store; null when
-// none is: a new row goes before it, or last. The map holds entries, or pointers to them.
+// none is: a new row goes before it, or last.
 template <typename Entries>
 const GtkTreeIter *next_row_in_store(const Entries &entries, const std::string &key) {
-    for (auto next = entries.upper_bound(key); next != entries.end(); ++next) {
-        const auto &entry = [&]() -> const auto & {
-            if constexpr (std::is_pointer_v<typename Entries::mapped_type>)
-                return *next->second;
-            else
-                return next->second;
-        }();
-        if (entry.in_store) return &entry.row;
-    }
+    for (auto next = entries.upper_bound(key); next != entries.end(); ++next)
+        if (next->second.in_store) return &next->second.row;
     return nullptr;
 }
+
+// The record of a writer or reader as its kind.
+template <typename Apply>
+auto with_record(const EntityInfo *endpoint, bool writer, Apply apply) {
+    return writer ? apply(*static_cast<const DataWriterInfo *>(endpoint))
+                  : apply(*static_cast<const DataReaderInfo *>(endpoint));
+}
+
+bool same_row(const GtkTreeIter &a, const GtkTreeIter &b) { return a.user_data == b.user_data; }
 
 // Opening a topic opens its type rows too: a topic has one type as a rule, and its writers and
 // readers are what the user opened it for.
@@ -83,6 +87,8 @@ TopicTree::TopicTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdi
     if (!GTK_IS_TREE_STORE(store)) throw std::runtime_error("Cannot get topic tree model");
     tree_store = GTK_TREE_STORE(store);
     g_signal_connect(tree_view, "row-expanded", G_CALLBACK(open_types), this);
+    g_signal_connect(tree_view, "test-expand-row", G_CALLBACK(on_test_expand_row), this);
+    g_signal_connect(tree_view, "row-collapsed", G_CALLBACK(on_row_collapsed), this);
 }
 
 TopicTree::~TopicTree() { g_signal_handlers_disconnect_by_data(tree_view, this); }
@@ -93,19 +99,24 @@ void TopicTree::set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), vo
 
 // --- Writers and readers --------------------------------------------------------------------
 
+struct TopicTree::EndpointTexts {
+    std::string topic, type, key, participant, host;
+};
+
 void TopicTree::update(DataWriterInfo *writer) { update_endpoint(writer); }
 void TopicTree::update(DataReaderInfo *reader) { update_endpoint(reader); }
 
+// An endpoint whose topic or type name changed moves under its new type.
 template <typename Endpoint>
 void TopicTree::update_endpoint(Endpoint *endpoint) {
     auto found = endpoint_entries.find(endpoint);
     if (found != endpoint_entries.end() &&
-        (found->second.topic_name != endpoint->topic_name || found->second.type != name_text(endpoint->type_name))) {
-        forget_endpoint(endpoint, found->second);
+        (found->second.topic_name != endpoint->topic_name || found->second.type->name != name_text(endpoint->type_name))) {
+        forget_endpoint(endpoint);
         found = endpoint_entries.end();
     }
     EndpointEntry &entry = found != endpoint_entries.end() ? found->second : add_endpoint(*endpoint);
-    refresh_endpoint(*endpoint, entry);
+    refresh(endpoint, entry);
 }
 
 // A topic entry made again (its endpoints had all left) shows the counts of the last analysis
@@ -113,69 +124,89 @@ void TopicTree::update_endpoint(Endpoint *endpoint) {
 template <typename Endpoint>
 TopicTree::EndpointEntry &TopicTree::add_endpoint(const Endpoint &endpoint) {
     EndpointEntry &entry = endpoint_entries[&endpoint];
-    entry.record = &endpoint;
     entry.writer = is_writer(endpoint);
     entry.topic_name = endpoint.topic_name;
-    entry.topic = name_text(endpoint.topic_name);
-    entry.type = name_text(endpoint.type_name);
-    entry.key = key_text_of(endpoint);
-    entry.order = endpoint_order(entry.writer, entry.key);
     auto topic = topic_entries.find(entry.topic_name);
     if (topic == topic_entries.end()) {
         topic = topic_entries.emplace(entry.topic_name, TopicEntry{}).first;
-        topic->second.name = entry.topic;
+        topic->second.name = name_text(endpoint.topic_name);
         topic->second.counts = counts_text(verdicts.summary(entry.topic_name));
     }
-    entry.topic_entry = &topic->second;
-    entry.type_entry = &topic->second.types[entry.type];
-    entry.type_entry->endpoints[entry.order] = &entry;
+    const std::string type_name = name_text(endpoint.type_name);
+    TypeEntry &type = topic->second.types[type_name];
+    type.name = type_name;
+    type.members.insert(&endpoint);
+    entry.topic = &topic->second;
+    entry.type = &type;
     endpoints_by_participant[participant_key_of(endpoint.get_entity_key())].insert(&endpoint);
-    show_participant(entry, participant_of(endpoint));
     return entry;
 }
 
-template <typename Endpoint>
-void TopicTree::refresh_endpoint(const Endpoint &endpoint, EndpointEntry &entry) {
-    entry.status = status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic,
-                               verdicts.will_not_match(&endpoint));
-    entry.foreground = foreground_of(endpoint);
-    set_cell(entry.in_store, &entry.row, TOPIC_COL_STATUS, entry.status);
-    set_cell(entry.in_store, &entry.row, TOPIC_COL_FOREGROUND, entry.foreground);
-    if (is_faulty(endpoint, verdicts) && !entry.faulty) {
-        entry.faulty = true;
-        set_cell(entry.in_store, &entry.row, TOPIC_COL_BACKGROUND, FAULT_BACKGROUND);
+// The endpoint shown or hidden as the rules say, and its row (when its type is open) showing
+// its participant, status and colours.
+void TopicTree::refresh(const EntityInfo *endpoint, EndpointEntry &entry) {
+    entry.faulty = entry.faulty ||
+                   with_record(endpoint, entry.writer, [&](const auto &record) { return is_faulty(record, verdicts); });
+    const bool shown = passes(endpoint, entry);
+    if (shown != entry.shown) {
+        set_shown(endpoint, entry, shown);
+        return;
     }
-    set_shown(entry, passes(entry));
+    if (!shown || !entry.type->filled) return;
+    auto row = entry.type->rows.find(endpoint_order(entry.writer, key_text_of(*endpoint)));
+    if (row == entry.type->rows.end()) return;
+    EndpointTexts texts = texts_of(endpoint, entry);
+    set_text_cell(tree_store, &row->second, TOPIC_COL_PARTICIPANT, texts.participant);
+    set_text_cell(tree_store, &row->second, TOPIC_COL_HOST, texts.host);
+    set_text_cell(tree_store, &row->second, TOPIC_COL_STATUS, status_of(endpoint, entry));
+    set_text_cell(tree_store, &row->second, TOPIC_COL_FOREGROUND, foreground_of(*endpoint));
+    if (entry.faulty) set_text_cell(tree_store, &row->second, TOPIC_COL_BACKGROUND, FAULT_BACKGROUND);
+}
+
+// An endpoint seen before its participant shows no name or host until the participant's own
+// update comes.
+TopicTree::EndpointTexts TopicTree::texts_of(const EntityInfo *endpoint, const EndpointEntry &entry) const {
+    EndpointTexts texts;
+    with_record(endpoint, entry.writer, [&](const auto &record) {
+        texts.topic = name_text(record.topic_name);
+        texts.type = name_text(record.type_name);
+    });
+    texts.key = key_text_of(*endpoint);
+    if (const DomainParticipantInfo *participant = participant_of(*endpoint)) {
+        texts.participant = display_name_of(*participant);
+        texts.host = host_text_of(*participant);
+    }
+    return texts;
+}
+
+const char *TopicTree::status_of(const EntityInfo *endpoint, const EndpointEntry &entry) const {
+    return with_record(endpoint, entry.writer, [&](const auto &record) {
+        return status_text(record.incompatible_qos, record.inconsistent_topic, verdicts.will_not_match(endpoint));
+    });
 }
 
 void TopicTree::update_verdict(const EntityInfo *endpoint) {
     auto found = endpoint_entries.find(endpoint);
-    if (found == endpoint_entries.end()) return;
-    if (found->second.writer)
-        refresh_endpoint(*static_cast<const DataWriterInfo *>(endpoint), found->second);
-    else
-        refresh_endpoint(*static_cast<const DataReaderInfo *>(endpoint), found->second);
+    if (found != endpoint_entries.end()) refresh(endpoint, found->second);
 }
 
-void TopicTree::remove(const DataWriterInfo &writer) { remove_endpoint(writer); }
-void TopicTree::remove(const DataReaderInfo &reader) { remove_endpoint(reader); }
-
-void TopicTree::remove_endpoint(const EntityInfo &endpoint) {
-    auto found = endpoint_entries.find(&endpoint);
-    if (found != endpoint_entries.end()) forget_endpoint(&endpoint, found->second);
-}
+void TopicTree::remove(const DataWriterInfo &writer) { forget_endpoint(&writer); }
+void TopicTree::remove(const DataReaderInfo &reader) { forget_endpoint(&reader); }
 
 // The row goes, then its type and topic entries when nothing is left under them.
-void TopicTree::forget_endpoint(const EntityInfo *endpoint, EndpointEntry &entry) {
-    set_shown(entry, false);
-    TopicEntry &topic = *entry.topic_entry;
-    TypeEntry &type = *entry.type_entry;
-    std::string topic_name = entry.topic_name, type_name = entry.type;
-    type.endpoints.erase(entry.order);
+void TopicTree::forget_endpoint(const EntityInfo *endpoint) {
+    auto found = endpoint_entries.find(endpoint);
+    if (found == endpoint_entries.end()) return;
+    EndpointEntry &entry = found->second;
+    set_shown(endpoint, entry, false);
+    TopicEntry &topic = *entry.topic;
+    TypeEntry &type = *entry.type;
+    const std::string topic_name = entry.topic_name, type_name = type.name;
+    type.members.erase(endpoint);
     auto participant = endpoints_by_participant.find(participant_key_of(endpoint->get_entity_key()));
     if (participant != endpoints_by_participant.end()) participant->second.erase(endpoint);
-    endpoint_entries.erase(endpoint);
-    if (!type.endpoints.empty()) return;
+    endpoint_entries.erase(found);
+    if (!type.members.empty()) return;
     topic.types.erase(type_name);
     if (topic.types.empty()) topic_entries.erase(topic_name);
 }
@@ -185,25 +216,12 @@ void TopicTree::forget_endpoint(const EntityInfo *endpoint, EndpointEntry &entry
 void TopicTree::update(const DomainParticipantInfo &participant) {
     auto found = endpoints_by_participant.find(*participant.get_entity_key());
     if (found == endpoints_by_participant.end()) return;
-    for (const EntityInfo *endpoint : found->second) {
-        EndpointEntry &entry = endpoint_entries.at(endpoint);
-        show_participant(entry, &participant);
-        set_shown(entry, passes(entry));
-    }
+    for (const EntityInfo *endpoint : found->second) refresh(endpoint, endpoint_entries.at(endpoint));
 }
 
 // Its writers and readers have left before it.
 void TopicTree::remove(const DomainParticipantInfo &participant) {
     endpoints_by_participant.erase(*participant.get_entity_key());
-}
-
-// An endpoint seen before its participant shows no name or host until the participant's own
-// update comes.
-void TopicTree::show_participant(EndpointEntry &entry, const DomainParticipantInfo *participant) {
-    entry.participant = participant != nullptr ? display_name_of(*participant) : "";
-    entry.host = participant != nullptr ? host_text_of(*participant) : "";
-    set_cell(entry.in_store, &entry.row, TOPIC_COL_PARTICIPANT, entry.participant);
-    set_cell(entry.in_store, &entry.row, TOPIC_COL_HOST, entry.host);
 }
 
 // --- Counts -----------------------------------------------------------------------------------
@@ -212,76 +230,159 @@ void TopicTree::refresh_counts(const std::string &topic_name) {
     auto found = topic_entries.find(topic_name);
     if (found == topic_entries.end()) return;
     found->second.counts = counts_text(verdicts.summary(topic_name));
-    set_cell(found->second.in_store, &found->second.row, TOPIC_COL_COUNTS, found->second.counts);
-}
-
-void TopicTree::set_cell(bool in_store, GtkTreeIter *row, TopicColumn column, const std::string &text) {
-    if (in_store) set_text_cell(tree_store, row, column, text);
+    if (found->second.in_store) set_text_cell(tree_store, &found->second.row, TOPIC_COL_COUNTS, found->second.counts);
 }
 
 // --- Shown rows -------------------------------------------------------------------------------
 
 // The check buttons' rules and the search: by topic, type, participant name or key.
-bool TopicTree::passes(const EndpointEntry &entry) const {
-    bool visible = entry.writer ? is_visible(*static_cast<const DataWriterInfo *>(entry.record), filter)
-                                : is_visible(*static_cast<const DataReaderInfo *>(entry.record), filter);
-    return visible && search.matches({&entry.topic, &entry.type, &entry.participant, &entry.key});
+bool TopicTree::passes(const EntityInfo *endpoint, const EndpointEntry &entry) const {
+    const bool visible =
+        with_record(endpoint, entry.writer, [&](const auto &record) { return is_visible(record, filter); });
+    if (!visible || !search.active()) return visible;
+    EndpointTexts texts = texts_of(endpoint, entry);
+    return search.matches({&texts.topic, &texts.type, &texts.participant, &texts.key});
 }
 
-void TopicTree::set_shown(EndpointEntry &entry, bool shown) {
+// A type row is shown while it holds a shown endpoint; the endpoint's own row exists only while
+// its type row is filled.
+void TopicTree::set_shown(const EntityInfo *endpoint, EndpointEntry &entry, bool shown) {
     if (entry.shown == shown) return;
     entry.shown = shown;
-    if (shown)
-        insert_rows(entry, true);
-    else
-        remove_rows(entry);
-}
-
-// The endpoint's row, and its type and topic rows when they were not shown yet, each before the
-// next shown sibling (in_order), or last (while the store is filled in order).
-void TopicTree::insert_rows(EndpointEntry &entry, bool in_order) {
-    TopicEntry &topic = *entry.topic_entry;
-    TypeEntry &type = *entry.type_entry;
-    if (type.shown++ == 0) {
-        if (topic.shown++ == 0) {
-            const GtkTreeIter *next = in_order ? next_row_in_store(topic_entries, entry.topic_name) : nullptr;
-            int position = position_before(tree_store, next);
-            gtk_tree_store_insert_with_values(tree_store, &topic.row, nullptr, position, TOPIC_COL_NAME,
-                                              topic.name.c_str(), TOPIC_COL_COUNTS, topic.counts.c_str(),
-                                              TOPIC_COL_FOREGROUND, "black", -1);
-            topic.in_store = true;
-        }
-        int position = in_order ? position_before(tree_store, next_row_in_store(topic.types, entry.type)) : -1;
-        gtk_tree_store_insert_with_values(tree_store, &type.row, &topic.row, position, TOPIC_COL_NAME,
-                                          entry.type.c_str(), TOPIC_COL_FOREGROUND, "black", -1);
-        type.in_store = true;
+    TypeEntry &type = *entry.type;
+    if (shown) {
+        if (type.shown++ == 0) insert_type_row(entry.topic_name, *entry.topic, type.name, type, true);
+        if (type.filled) insert_endpoint_row(endpoint, entry);
+    } else {
+        if (type.filled) remove_endpoint_row(endpoint, entry);
+        if (--type.shown == 0) remove_type_row(*entry.topic, type);
     }
-    int position = in_order ? position_before(tree_store, next_row_in_store(type.endpoints, entry.order)) : -1;
-    gtk_tree_store_insert_with_values(
-        tree_store, &entry.row, &type.row, position, TOPIC_COL_NAME, entry.writer ? "DataWriter" : "DataReader",
-        TOPIC_COL_ENTITY_ID, entry.key.c_str(), TOPIC_COL_PARTICIPANT, entry.participant.c_str(), TOPIC_COL_HOST,
-        entry.host.c_str(), TOPIC_COL_STATUS, entry.status, TOPIC_COL_FOREGROUND, entry.foreground,
-        TOPIC_COL_BACKGROUND, entry.faulty ? FAULT_BACKGROUND : nullptr, -1);
-    entry.in_store = true;
 }
 
-// The endpoint's row, and its type and topic rows when nothing shown is left under them.
-void TopicTree::remove_rows(EndpointEntry &entry) {
-    TopicEntry &topic = *entry.topic_entry;
-    TypeEntry &type = *entry.type_entry;
-    gtk_tree_store_remove(tree_store, &entry.row);
-    entry.in_store = false;
-    if (--type.shown != 0) return;
+// The type row, and its topic row when it was not shown yet, each before the next shown sibling
+// (in_order), or last (while the store is filled in order). The type row holds an empty row
+// until it is opened; during a search it is opened at once, as every row is.
+void TopicTree::insert_type_row(const std::string &topic_name, TopicEntry &topic, const std::string &type_name,
+                                TypeEntry &type, bool in_order) {
+    if (topic.shown++ == 0) {
+        int position = in_order ? position_before(tree_store, next_row_in_store(topic_entries, topic_name)) : -1;
+        gtk_tree_store_insert_with_values(tree_store, &topic.row, nullptr, position, TOPIC_COL_NAME, topic.name.c_str(),
+                                          TOPIC_COL_COUNTS, topic.counts.c_str(), TOPIC_COL_FOREGROUND, "black", -1);
+        topic.in_store = true;
+    }
+    int position = in_order ? position_before(tree_store, next_row_in_store(topic.types, type_name)) : -1;
+    gtk_tree_store_insert_with_values(tree_store, &type.row, &topic.row, position, TOPIC_COL_NAME, type_name.c_str(),
+                                      TOPIC_COL_FOREGROUND, "black", -1);
+    type.in_store = true;
+    type.filled = false;
+    GtkTreeIter placeholder;
+    gtk_tree_store_insert_with_values(tree_store, &placeholder, &type.row, -1, -1);
+    if (in_order && search.active()) {
+        GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(tree_store), &type.row);
+        gtk_tree_view_expand_to_path(tree_view, path);
+        gtk_tree_path_free(path);
+    }
+}
+
+void TopicTree::remove_type_row(TopicEntry &topic, TypeEntry &type) {
     gtk_tree_store_remove(tree_store, &type.row);
-    type.in_store = false;
+    type.in_store = type.filled = false;
+    type.rows.clear();
     if (--topic.shown != 0) return;
     gtk_tree_store_remove(tree_store, &topic.row);
     topic.in_store = false;
 }
 
-// One pass: every entry's shown state, then the store filled again in order, away from the view
-// (which would otherwise follow each row). The topic and type rows open before stay open; a
-// search opens them all.
+void TopicTree::insert_endpoint_row(const EntityInfo *endpoint, const EndpointEntry &entry) {
+    TypeEntry &type = *entry.type;
+    EndpointTexts texts = texts_of(endpoint, entry);
+    std::string order = endpoint_order(entry.writer, texts.key);
+    auto next = type.rows.upper_bound(order);
+    int position = position_before(tree_store, next != type.rows.end() ? &next->second : nullptr);
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(
+        tree_store, &row, &type.row, position, TOPIC_COL_NAME, entry.writer ? "DataWriter" : "DataReader",
+        TOPIC_COL_ENTITY_ID, texts.key.c_str(), TOPIC_COL_PARTICIPANT, texts.participant.c_str(), TOPIC_COL_HOST,
+        texts.host.c_str(), TOPIC_COL_STATUS, status_of(endpoint, entry), TOPIC_COL_FOREGROUND,
+        foreground_of(*endpoint), TOPIC_COL_BACKGROUND, entry.faulty ? FAULT_BACKGROUND : nullptr, -1);
+    type.rows.emplace(std::move(order), row);
+}
+
+// The row leaves the map first: its type row may close (and be emptied) when it goes.
+void TopicTree::remove_endpoint_row(const EntityInfo *endpoint, const EndpointEntry &entry) {
+    auto found = entry.type->rows.find(endpoint_order(entry.writer, key_text_of(*endpoint)));
+    if (found == entry.type->rows.end()) return;
+    GtkTreeIter row = found->second;
+    entry.type->rows.erase(found);
+    gtk_tree_store_remove(tree_store, &row);
+}
+
+// The type row's shown writers and readers in order, in place of its empty row (taken out last,
+// so that the row never stands without a child).
+void TopicTree::fill(TypeEntry &type) {
+    if (type.filled) return;
+    GtkTreeIter placeholder;
+    bool has_placeholder = gtk_tree_model_iter_children(GTK_TREE_MODEL(tree_store), &placeholder, &type.row);
+    std::vector<std::pair<std::string, const EntityInfo *>> shown;
+    for (const EntityInfo *member : type.members) {
+        const EndpointEntry &entry = endpoint_entries.at(member);
+        if (entry.shown) shown.emplace_back(endpoint_order(entry.writer, key_text_of(*member)), member);
+    }
+    std::sort(shown.begin(), shown.end());
+    type.filled = true;
+    for (const auto &member : shown) insert_endpoint_row(member.second, endpoint_entries.at(member.second));
+    if (has_placeholder) gtk_tree_store_remove(tree_store, &placeholder);
+}
+
+// Back to the empty row alone, put in first for the same reason.
+void TopicTree::empty(TypeEntry &type) {
+    if (!type.filled) return;
+    GtkTreeIter placeholder;
+    gtk_tree_store_insert_with_values(tree_store, &placeholder, &type.row, 0, -1);
+    for (auto &row : type.rows) gtk_tree_store_remove(tree_store, &row.second);
+    type.rows.clear();
+    type.filled = false;
+}
+
+// The entry of a type row of the store; null for any other row.
+TopicTree::TypeEntry *TopicTree::type_of_row(GtkTreeIter *row) {
+    GtkTreeIter topic_row;
+    if (!gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &topic_row, row)) return nullptr;
+    for (auto &topic : topic_entries) {
+        if (!topic.second.in_store || !same_row(topic.second.row, topic_row)) continue;
+        for (auto &type : topic.second.types)
+            if (type.second.in_store && same_row(type.second.row, *row)) return &type.second;
+    }
+    return nullptr;
+}
+
+// A type row about to open is filled first; GTK lets it open when this returns false.
+gboolean TopicTree::on_test_expand_row(GtkTreeView *, GtkTreeIter *row, GtkTreePath *path, gpointer self) {
+    auto *tree = static_cast<TopicTree *>(self);
+    if (gtk_tree_path_get_depth(path) != 2) return FALSE;
+    if (TypeEntry *type = tree->type_of_row(row)) tree->fill(*type);
+    return FALSE;
+}
+
+void TopicTree::on_row_collapsed(GtkTreeView *, GtkTreeIter *row, GtkTreePath *path, gpointer self) {
+    auto *tree = static_cast<TopicTree *>(self);
+    if (gtk_tree_path_get_depth(path) != 2) return;
+    if (TypeEntry *type = tree->type_of_row(row)) tree->empty(*type);
+}
+
+void TopicTree::set_filter(const EntityFilter &new_filter) {
+    filter = new_filter;
+    update_visible();
+}
+
+void TopicTree::set_search(const char *text) {
+    search.set(text);
+    update_visible();
+}
+
+// One pass: every endpoint's shown state, then the topic and type rows filled again in order,
+// away from the view (which would otherwise follow each row). The topic and type rows open
+// before stay open; a search opens them all.
 void TopicTree::update_visible() {
     std::unordered_set<std::string> open = open_rows();
     g_object_ref(tree_store);
@@ -291,16 +392,18 @@ void TopicTree::update_visible() {
         topic.second.in_store = false;
         topic.second.shown = 0;
         for (auto &type : topic.second.types) {
-            type.second.in_store = false;
+            type.second.in_store = type.second.filled = false;
+            type.second.rows.clear();
             type.second.shown = 0;
-            for (auto &endpoint : type.second.endpoints) {
-                EndpointEntry &entry = *endpoint.second;
-                entry.in_store = false;
-                entry.shown = passes(entry);
-                if (entry.shown) insert_rows(entry, false);
-            }
         }
     }
+    for (auto &named : endpoint_entries) {
+        named.second.shown = passes(named.first, named.second);
+        if (named.second.shown) ++named.second.type->shown;
+    }
+    for (auto &topic : topic_entries)
+        for (auto &type : topic.second.types)
+            if (type.second.shown != 0) insert_type_row(topic.first, topic.second, type.first, type.second, false);
     gtk_tree_view_set_model(tree_view, GTK_TREE_MODEL(tree_store));
     g_object_unref(tree_store);
     if (search.active())
@@ -363,12 +466,3 @@ bool TopicTree::open_again(GtkTreeIter *row, const std::unordered_set<std::strin
     return was_open;
 }
 
-void TopicTree::set_filter(const EntityFilter &new_filter) {
-    filter = new_filter;
-    update_visible();
-}
-
-void TopicTree::set_search(const char *text) {
-    search.set(text);
-    update_visible();
-}

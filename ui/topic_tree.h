@@ -1,17 +1,18 @@
 // The Topics view: the domain topic by topic. Each topic row (its name and counts) holds one row
 // per type name used on the topic, and each type row the writers and readers of that topic and
 // type, with their participant's name, host and key, and their status. Topics and types are kept
-// in name order, writers before readers in key order. Rows are inserted, refreshed and removed
-// one record at a time, from the same record changes as the entity tree, and follow the same
-// visibility rules (built-in and disposed entities hidden unless the check buttons say
-// otherwise) and the search entry. A topic or type row is shown while it holds a shown row.
-// Topic rows start closed; a search opens them all; rows the user opened stay open when the check
+// in name order, writers before readers in key order. Rows follow the same record changes as the
+// entity tree, one record at a time, and the same visibility rules (built-in and disposed
+// entities hidden unless the check buttons say otherwise) and the search entry. A topic or type
+// row is shown while it holds a shown writer or reader. Topic rows start closed; opening one
+// opens its types; a search opens them all; rows the user opened stay open when the check
 // buttons change.
 //
-// The store holds the shown rows only: a row is inserted in order among its shown siblings when
-// it is shown and removed when it is hidden. (A GtkTreeModelFilter would walk every topic's
-// level on each row it shows or hides: too slow for a domain of thousands of topics.) A change
-// of the check buttons or of the search fills the store again in one pass.
+// The store holds the shown topic and type rows, and the writer and reader rows of the open type
+// rows only (a closed type row holds one empty row, so that it can be opened): a domain of
+// 10,000 endpoints costs the view a few topic rows and a small entry per endpoint, and rows only
+// for what the user opened. Rows are inserted in order among their shown siblings. A change of
+// the check buttons or of the search fills the store again in one pass.
 //
 // A topic row's counts and a row's "Will not match" come from the match analysis kept per topic
 // (TopicVerdicts), as it is refreshed. Everything here runs on the GTK main thread; the callers
@@ -22,6 +23,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,52 +84,56 @@ public:
     void set_on_cursor_changed(void (*handler)(GtkTreeView *, void *), void *data);
 
 private:
-    // What a row shows and is searched by, kept whether the row is in the store or not. Map
-    // nodes stay put, so pointers to entries hold while the entries exist.
-    struct EndpointEntry;
     struct TypeEntry {
         GtkTreeIter row;
         bool in_store = false;
-        std::map<std::string, EndpointEntry *> endpoints;  // writers, then readers, by key text
-        size_t shown = 0;                                  // shown writers and readers
+        bool filled = false;                           // its writer and reader rows are in the store
+        std::string name;
+        std::set<const EntityInfo *> members;          // its writers and readers, shown or not
+        size_t shown = 0;                              // shown writers and readers
+        std::map<std::string, GtkTreeIter> rows;       // while filled: the shown ones, by endpoint order
     };
     struct TopicEntry {
         GtkTreeIter row;
         bool in_store = false;
-        std::string name, counts;              // as shown
+        std::string name, counts;                // as shown
         std::map<std::string, TypeEntry> types;  // by type name
-        size_t shown = 0;                      // shown types
+        size_t shown = 0;                        // shown types
     };
+    // What is kept of a writer or reader: where it is, and what must outlive its record's flags.
     struct EndpointEntry {
-        GtkTreeIter row;
-        bool in_store = false;
-        const EntityInfo *record = nullptr;  // a DataWriterInfo or a DataReaderInfo, by writer
+        TopicEntry *topic = nullptr;
+        TypeEntry *type = nullptr;
+        std::string topic_name;  // its key in topic_entries
         bool writer = false;
-        TopicEntry *topic_entry = nullptr;
-        TypeEntry *type_entry = nullptr;
-        std::string topic_name, order;  // the keys of its topic in topic_entries and of itself in its type
-        std::string topic, type, key, participant, host;  // as shown
-        const char *status = "";
-        const char *foreground = "black";
-        bool faulty = false;  // stays once set, as in the entity tree
         bool shown = false;
+        bool faulty = false;  // stays once set, as in the entity tree
     };
+    // The texts a writer's or reader's row shows and the search reads.
+    struct EndpointTexts;
 
     template <typename Endpoint>
     void update_endpoint(Endpoint *endpoint);
     template <typename Endpoint>
     EndpointEntry &add_endpoint(const Endpoint &endpoint);
-    template <typename Endpoint>
-    void refresh_endpoint(const Endpoint &endpoint, EndpointEntry &entry);
-    void remove_endpoint(const EntityInfo &endpoint);
-    void forget_endpoint(const EntityInfo *endpoint, EndpointEntry &entry);
-    void show_participant(EndpointEntry &entry, const DomainParticipantInfo *participant);
+    void forget_endpoint(const EntityInfo *endpoint);
+    void refresh(const EntityInfo *endpoint, EndpointEntry &entry);
+    EndpointTexts texts_of(const EntityInfo *endpoint, const EndpointEntry &entry) const;
+    const char *status_of(const EntityInfo *endpoint, const EndpointEntry &entry) const;
 
-    bool passes(const EndpointEntry &entry) const;
-    void set_shown(EndpointEntry &entry, bool shown);
-    void insert_rows(EndpointEntry &entry, bool in_order);
-    void remove_rows(EndpointEntry &entry);
-    void set_cell(bool in_store, GtkTreeIter *row, TopicColumn column, const std::string &text);
+    bool passes(const EntityInfo *endpoint, const EndpointEntry &entry) const;
+    void set_shown(const EntityInfo *endpoint, EndpointEntry &entry, bool shown);
+    void insert_type_row(const std::string &topic_name, TopicEntry &topic, const std::string &type_name,
+                         TypeEntry &type, bool in_order);
+    void remove_type_row(TopicEntry &topic, TypeEntry &type);
+    void insert_endpoint_row(const EntityInfo *endpoint, const EndpointEntry &entry);
+    void remove_endpoint_row(const EntityInfo *endpoint, const EndpointEntry &entry);
+    void fill(TypeEntry &type);
+    void empty(TypeEntry &type);
+    TypeEntry *type_of_row(GtkTreeIter *row);
+    static gboolean on_test_expand_row(GtkTreeView *view, GtkTreeIter *row, GtkTreePath *path, gpointer self);
+    static void on_row_collapsed(GtkTreeView *view, GtkTreeIter *row, GtkTreePath *path, gpointer self);
+
     void update_visible();
     std::string row_name(GtkTreeIter *row) const;
     std::unordered_set<std::string> open_rows() const;

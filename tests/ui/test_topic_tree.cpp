@@ -7,6 +7,7 @@
 
 #include "../monitor/monitor_fixture.h"
 #include "record_sweep.h"
+#include "topic_tree.h"
 #include "ui_fixture.h"
 
 using namespace ui_test;
@@ -41,8 +42,10 @@ class TopicsView : public UiTest {
 protected:
     GtkTreeView *topic_view() { return GTK_TREE_VIEW(object("topic_tree")); }
     GtkTreeView *host_view() { return GTK_TREE_VIEW(object("entity_tree")); }
-    // What the Topics view lists: name, counts, participant, host and key, status.
+    // What the Topics view lists, every row opened: name, counts, participant, host and key,
+    // status.
     std::vector<std::string> topics_shown() {
+        gtk_tree_view_expand_all(topic_view());
         return outline(gtk_tree_view_get_model(topic_view()), {0, 2, 3, 4, 1, 5});
     }
     // What the host view lists: entity and key.
@@ -151,6 +154,7 @@ TEST_F(TopicsView, RowsKeepTheirOrderWhateverTheArrival) {
         row("DataReader", reader_key(7, 3)),
         "c", "  T", row("DataReader", reader_key(7, 1)),
     };
+    gtk_tree_view_expand_all(topic_view());
     EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0, 1}), in_order);
 }
 
@@ -169,6 +173,38 @@ TEST_F(TopicsView, OpenRowsStayOpenWhenACheckButtonChanges) {
     EXPECT_FALSE(gtk_tree_view_row_expanded(topic_view(), string_type));
     EXPECT_FALSE(gtk_tree_view_row_expanded(topic_view(), odometry));
     for (GtkTreePath *path : {chatter, text_type, odometry, string_type}) gtk_tree_path_free(path);
+}
+
+// Writers and readers have rows only under the type rows the user opened: a closed type row
+// holds one empty row (so that it can be opened), opening it fills it, closing it empties it, and
+// a writer that comes meanwhile gets a row only where its type is open.
+TEST_F(TopicsView, WritersAndReadersHaveRowsOnlyUnderOpenTypes) {
+    discover_domain();
+    GtkTreeModel *model = gtk_tree_view_get_model(topic_view());
+    auto children = [&](const char *path_text) {
+        GtkTreeIter row;
+        EXPECT_TRUE(gtk_tree_model_get_iter_from_string(model, &row, path_text)) << path_text;
+        return gtk_tree_model_iter_n_children(model, &row);
+    };
+    GtkTreePath *chatter = gtk_tree_path_new_from_string("0"), *string_type = gtk_tree_path_new_from_string("0:0");
+    EXPECT_EQ(children("0:0"), 1) << "an empty row under a closed type";
+    GtkTreeIter placeholder;
+    ASSERT_TRUE(gtk_tree_model_get_iter_from_string(model, &placeholder, "0:0:0"));
+    EXPECT_EQ(text_at(model, &placeholder, TOPIC_COL_ENTITY_ID), "<unset>") << "it selects nothing";
+
+    gtk_tree_view_expand_row(topic_view(), chatter, FALSE);
+    EXPECT_EQ(children("0:0"), 2) << "the writer and the reader of std_msgs::String";
+    EXPECT_EQ(children("0:1"), 1) << "the reader of std_msgs::Text";
+    inject_writer(writer_key(7, 4), publication("chatter", "std_msgs::String"));
+    inject_writer(writer_key(9, 2), publication("odometry", "nav_msgs::Odometry"));
+    settle_verdicts();
+    EXPECT_EQ(children("0:0"), 3) << "a new writer of an open type";
+    EXPECT_EQ(children("1:0"), 1) << "none under a closed one";
+
+    gtk_tree_view_collapse_row(topic_view(), string_type);
+    EXPECT_EQ(children("0:0"), 1) << "a closed type is emptied";
+    gtk_tree_path_free(chatter);
+    gtk_tree_path_free(string_type);
 }
 
 // Built-in entities follow the check button as in the host view.
