@@ -117,6 +117,24 @@ GtkWidget *wrapped_label(const std::string &text) {
     return label;
 }
 
+// A text cell of the model, "" when unset.
+std::string cell_text(GtkTreeModel *model, GtkTreeIter *row, EntityColumn column) {
+    gchar *text = nullptr;
+    gtk_tree_model_get(model, row, column, &text, -1);
+    std::string result = text != nullptr ? text : "";
+    g_free(text);
+    return result;
+}
+
+// Rows by type name (collated, as GTK sorts text), and host rows, which have none, by their
+// address: hosts keep one order however often a search hides and shows them.
+gint by_type_then_host(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer) {
+    gint order = g_utf8_collate(cell_text(model, a, COL_TYPE).c_str(), cell_text(model, b, COL_TYPE).c_str());
+    GtkTreeIter parent;
+    if (order != 0 || gtk_tree_model_iter_parent(model, &parent, a)) return order;
+    return g_utf8_collate(cell_text(model, a, COL_ENTITY).c_str(), cell_text(model, b, COL_ENTITY).c_str());
+}
+
 }  // namespace
 
 EntityTree::EntityTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : verdicts(verdicts) {
@@ -126,6 +144,7 @@ EntityTree::EntityTree(GtkBuilder *builder, const TopicVerdicts &verdicts) : ver
     GtkTreeModel *sort = gtk_tree_view_get_model(tree_view);
     if (!GTK_IS_TREE_MODEL_SORT(sort)) throw std::runtime_error("Cannot get entity tree model sort");
     sort_model = GTK_TREE_MODEL_SORT(sort);
+    gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(sort), COL_TYPE, by_type_then_host, nullptr, nullptr);
     gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(sort), COL_TYPE, GTK_SORT_ASCENDING);
 
     GtkTreeModel *filter_model = gtk_tree_model_sort_get_model(sort_model);

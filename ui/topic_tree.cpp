@@ -297,6 +297,7 @@ void TopicTree::insert_endpoint_row(const EntityInfo *endpoint, const EndpointEn
     TypeEntry &type = *entry.type;
     EndpointTexts texts = texts_of(endpoint, entry);
     std::string order = endpoint_order(entry.writer, texts.key);
+    if (type.rows.count(order) != 0) return;  // filled already, as its type row opened
     auto next = type.rows.upper_bound(order);
     int position = position_before(tree_store, next != type.rows.end() ? &next->second : nullptr);
     GtkTreeIter row;

@@ -55,7 +55,7 @@ protected:
     }
     void search(const char *text) {
         gtk_entry_set_text(GTK_ENTRY(object("tree_search")), text);
-        g_signal_emit_by_name(object("tree_search"), "search-changed");
+        g_signal_emit_by_name(object("tree_search"), "activate");  // Enter: no pause to wait for
         run_until_idle();
     }
     // Every injected sample handled, and the match analysis of every topic that changed shown.
@@ -295,6 +295,13 @@ TEST_F(TopicsView, SearchFiltersBothViewsAndClearingShowsEverything) {
     EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), first_topic)) << "a search opens the topics";
     gtk_tree_path_free(first_topic);
 
+    gtk_entry_set_text(GTK_ENTRY(object("tree_search")), "odometry");  // typed, without Enter
+    for (int turn = 0; turn < 100 && hosts_shown().size() != 3; ++turn) {
+        g_usleep(20000);
+        run_until_idle();
+    }
+    EXPECT_EQ(hosts_shown().size(), 3u) << "the search applies once typing pauses";
+
     search("");
     EXPECT_EQ(topics_shown(), all_topics);
     EXPECT_EQ(hosts_shown(), all_hosts);
@@ -316,7 +323,7 @@ TEST_F(TopicsView, RowsArrivingDuringASearchFollowIt) {
     EXPECT_EQ(hosts, (std::vector<std::string>{"7.7.7.7", "  " + talker + " | " + entity_key_text(make_key(7)),
                                                "    DataReader | " + entity_key_text(reader_key(7, 2)),
                                                "    DataWriter | " + entity_key_text(writer_key(7, 3))}));
-    EXPECT_EQ(topics_shown().size(), 4u);
+    EXPECT_EQ(topics_shown().size(), 4u) << ::testing::PrintToString(topics_shown());
     EXPECT_EQ(topics_shown()[0], "odometry | 1 writer, 1 reader, 1 of 1 pair matches");
 }
 
