@@ -17,48 +17,13 @@ GObject *require(GtkBuilder *builder, const char *id) {
     return object;
 }
 
-// A plain entry, not GTK's search entry: the latter's loupe is an SVG icon, and drawing it loads
-// an SVG renderer, some 9 MiB, for an ornament (the placeholder text says what the entry is for).
-// Its text filters both views once typing pauses, or at once on Enter.
-const guint SEARCH_PAUSE_MS = 150;
-const char SEARCH_TIMER[] = "orrery-search-timer";
-
-void apply_search(GtkEntry *entry, UI *ui) {
+// GTK emits "search-changed" once typing pauses, so each pause filters both views once.
+void on_search_changed(GtkSearchEntry *entry, gpointer data) {
+    UI *ui = static_cast<UI *>(data);
+    const char *text = gtk_entry_get_text(GTK_ENTRY(entry));
     RecordLock lock;
-    const char *text = gtk_entry_get_text(entry);
     ui->entity_tree->set_search(text);
     ui->topic_tree->set_search(text);
-}
-
-void stop_search_timer(GtkEntry *entry) {
-    guint timer = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(entry), SEARCH_TIMER));
-    if (timer != 0) g_source_remove(timer);
-    g_object_set_data(G_OBJECT(entry), SEARCH_TIMER, nullptr);
-}
-
-struct PausedSearch {
-    GtkEntry *entry;
-    UI *ui;
-};
-
-gboolean on_search_pause(gpointer data) {
-    auto *search = static_cast<PausedSearch *>(data);
-    g_object_set_data(G_OBJECT(search->entry), SEARCH_TIMER, nullptr);
-    apply_search(search->entry, search->ui);
-    return G_SOURCE_REMOVE;
-}
-
-void on_search_changed(GtkEntry *entry, gpointer ui) {
-    stop_search_timer(entry);
-    guint timer = g_timeout_add_full(G_PRIORITY_DEFAULT, SEARCH_PAUSE_MS, on_search_pause,
-                                     new PausedSearch{entry, static_cast<UI *>(ui)},
-                                     [](gpointer data) { delete static_cast<PausedSearch *>(data); });
-    g_object_set_data(G_OBJECT(entry), SEARCH_TIMER, GUINT_TO_POINTER(timer));
-}
-
-void on_search_activate(GtkEntry *entry, gpointer ui) {
-    stop_search_timer(entry);
-    apply_search(entry, static_cast<UI *>(ui));
 }
 
 gboolean show_page(GtkStack *stack, const char *page) {
@@ -89,8 +54,7 @@ void connect_tree_pages(UI *ui) {
     GObject *window = require(ui->builder, "window");
     GObject *stack = require(ui->builder, "tree_stack");
     GObject *entry = require(ui->builder, "tree_search");
-    g_signal_connect(entry, "changed", G_CALLBACK(on_search_changed), ui);
-    g_signal_connect(entry, "activate", G_CALLBACK(on_search_activate), ui);
+    g_signal_connect(entry, "search-changed", G_CALLBACK(on_search_changed), ui);
     GtkAccelGroup *keys = gtk_accel_group_new();
     connect_key(keys, GDK_KEY_1, G_CALLBACK(on_hosts_key), stack);
     connect_key(keys, GDK_KEY_2, G_CALLBACK(on_topics_key), stack);
@@ -101,7 +65,5 @@ void connect_tree_pages(UI *ui) {
 
 void disconnect_tree_pages(UI *ui) {
     GObject *entry = gtk_builder_get_object(ui->builder, "tree_search");
-    if (entry == nullptr) return;
-    g_signal_handlers_disconnect_by_data(entry, ui);
-    stop_search_timer(GTK_ENTRY(entry));
+    if (entry != nullptr) g_signal_handlers_disconnect_by_data(entry, ui);
 }

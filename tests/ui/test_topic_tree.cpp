@@ -55,7 +55,7 @@ protected:
     }
     void search(const char *text) {
         gtk_entry_set_text(GTK_ENTRY(object("tree_search")), text);
-        g_signal_emit_by_name(object("tree_search"), "activate");  // Enter: no pause to wait for
+        g_signal_emit_by_name(object("tree_search"), "search-changed");
         run_until_idle();
     }
     // Every injected sample handled, and the match analysis of every topic that changed shown.
