@@ -23,9 +23,11 @@ namespace {
 const gint64 DRAIN_SLICE_US = 5000;
 // How often records not alive past the retention are swept out.
 const guint SWEEP_INTERVAL_S = 5;
-// How often topics whose endpoints changed are analysed again, and for how long at most each
-// time: a burst of discovery costs one analysis per topic and interval, never a long stall.
-const guint VERDICTS_INTERVAL_MS = 250;
+// Topics whose endpoints changed are analysed again once changes have paused for a moment (a
+// burst of discovery is analysed once, after it), or at the latest a while after the first
+// change (a domain that never rests is still analysed), a slice at a time: never a long stall.
+const guint VERDICTS_PAUSE_MS = 250;
+const gint64 VERDICTS_LATEST_US = 2000000;
 const auto VERDICTS_SLICE = std::chrono::milliseconds(8);
 
 RecordChanges &queued_changes() {
@@ -147,8 +149,10 @@ void apply(UI *ui, const RecordChangeEntry &entry) {
 // True while the window's replay catches up after a jump: changes wait in the queue. Main
 // thread only.
 bool changes_held = false;
-// True while a refresh of the topics' verdicts is scheduled. Main thread only.
-bool verdicts_scheduled = false;
+// The scheduled refresh of the topics' verdicts (0: none), and when the oldest change it waits
+// for came. Main thread only.
+guint verdicts_timer = 0;
+gint64 verdicts_waiting_since_us = 0;
 
 // The rows of the endpoints whose verdict changed follow it, and the Topics view's counts of the
 // topics analysed again.
@@ -169,14 +173,22 @@ gboolean refresh_verdicts(gpointer) {
         apply_verdicts(ui, ui->topic_verdicts.refresh(*monitor, std::chrono::steady_clock::now() + VERDICTS_SLICE));
         if (ui->topic_verdicts.has_stale()) return G_SOURCE_CONTINUE;
     }
-    verdicts_scheduled = false;
+    verdicts_timer = 0;
     return G_SOURCE_REMOVE;
 }
 
+// Called after each slice of changes: the refresh waits for the changes to pause, unless it has
+// waited long enough.
 void schedule_verdicts(UI *ui) {
-    if (verdicts_scheduled || !ui->topic_verdicts.has_stale()) return;
-    verdicts_scheduled = true;
-    g_timeout_add(VERDICTS_INTERVAL_MS, refresh_verdicts, nullptr);
+    if (!ui->topic_verdicts.has_stale()) return;
+    const gint64 now = g_get_monotonic_time();
+    if (verdicts_timer == 0) {
+        verdicts_waiting_since_us = now;
+    } else {
+        if (now - verdicts_waiting_since_us >= VERDICTS_LATEST_US) return;
+        g_source_remove(verdicts_timer);
+    }
+    verdicts_timer = g_timeout_add(VERDICTS_PAUSE_MS, refresh_verdicts, nullptr);
 }
 
 // Applies queued changes until the queue is empty (true) or the time end is past (false).
