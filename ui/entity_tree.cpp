@@ -605,11 +605,7 @@ void EntityTree::update_host_visible(GtkTreeIter *host_row) {
 }
 
 std::string EntityTree::text_cell(GtkTreeIter *row, EntityColumn column) const {
-    gchar *text = nullptr;
-    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), row, column, &text, -1);
-    std::string result = text != nullptr ? text : "";
-    g_free(text);
-    return result;
+    return cell_text(GTK_TREE_MODEL(tree_store), row, column);
 }
 
 void EntityTree::update_all_statistics() {
