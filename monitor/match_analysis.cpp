@@ -233,13 +233,14 @@ int name_distance(const std::string &a, const std::string &b, int limit) {
     return std::min(previous[b.size()], limit + 1);
 }
 
+bool equal_ignoring_case(const std::string &a, const std::string &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool near_miss(const std::string &name, const std::string &other) {
-    if (name == other) return false;
-    auto lower = [](std::string text) {
-        for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    return lower(name) == lower(other) || name_distance(name, other, 2) <= 2;
+    return name != other && (equal_ignoring_case(name, other) || name_distance(name, other, 2) <= 2);
 }
 
 const char *match_verdict_name(MatchVerdict verdict) {

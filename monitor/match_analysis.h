@@ -57,6 +57,9 @@ bool partitions_intersect(const std::vector<std::string> &a, const std::vector<s
 // limit: any distance above it is limit + 1.
 int name_distance(const std::string &a, const std::string &b, int limit);
 
+// Whether two names are equal when the case of ASCII letters is ignored.
+bool equal_ignoring_case(const std::string &a, const std::string &b);
+
 // Whether a name is a near miss of another: equal ignoring case, or within an edit distance of 2.
 bool near_miss(const std::string &name, const std::string &other);
 

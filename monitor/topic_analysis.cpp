@@ -1,7 +1,6 @@
 #include "topic_analysis.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 
@@ -40,12 +39,6 @@ bool has_type(const std::vector<const Endpoint *> &endpoints, const std::set<std
     for (const Endpoint *endpoint : endpoints)
         if (types.count(endpoint->discovered.type) != 0) return true;
     return false;
-}
-
-bool equal_ignoring_case(const std::string &a, const std::string &b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 const std::vector<const DataWriterInfo *> &writers_of(const TopicEndpoints &topic) { return topic.writers; }

@@ -987,8 +987,9 @@ TEST_F(EntityTreeFlow, AWriterInsertedFlaggedAndDisposedAtOnceEndsDisposedWithIt
 
 // An error only the match analysis finds (a keyed writer and a keyless reader of one type: DDS
 // never matches them) shows as "Will not match" in the fault colour on both rows, once the
-// analysis has run; the specification's texts come first where validation flags the record too.
-// When the writer leaves, the reader's status clears; its colour stays, as every fault's does.
+// analysis has run; "Incompatible QoS" and "Inconsistent Topic" come first where validation
+// flags the record too. When the writer leaves, the reader's status clears; its colour stays,
+// as every fault's does.
 TEST_F(EntityTreeFlow, AnErrorOnlyTheAnalysisFindsShowsAsWillNotMatch) {
     const uint8_t KEYLESS_READER_KIND = 0x04;
     DDS_EntityKey_t key = participant_key(1, 1);
