@@ -32,6 +32,9 @@ typedef struct _dds_DataReader dds_DataReader;
 #define dds_PARTICIPANT_STATISTICS_READER "dds_DomainParticipantEntityStatistics"
 #define dds_DATAWRITER_STATISTICS_READER "dds_DataWriterEntityStatistics"
 #define dds_DATAREADER_STATISTICS_READER "dds_DataReaderEntityStatistics"
+/* The reader of ROS 2's node lists (topic "ros_discovery_info"; samples dds_SerializedSample).
+   It exists on every participant: a plain subscriber that never publishes. */
+#define dds_ROS_DISCOVERY_INFO_READER "dds_RosDiscoveryInfo"
 
 /* Listeners. Only on_data_available is ever called; the other slots exist for the shape of
    the API and must be NULL. */

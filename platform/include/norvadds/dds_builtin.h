@@ -150,6 +150,20 @@ NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, type_consistency.kind, 140
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, type_consistency.ignore_sequence_bounds, 1412);
 NORVADDS_PIN_OFFSET(dds_SubscriptionBuiltinTopicData, type_consistency.force_type_validation, 1416);
 
+/* A sample of the DDS topic "ros_discovery_info", on which each ROS 2 participant publishes its
+   node list (type "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_"): the bytes as they
+   came from the network, the 4-byte encapsulation header first, not parsed (ROS 2 versions
+   differ in the layout under the same type name). Owns its bytes. The sample's instance key
+   is the writing participant's key (its GUID prefix, then four zero bytes), with the host
+   address in bytes 0-3 as in every other key. */
+typedef struct dds_SerializedSample {
+    uint32_t length;
+    unsigned char *data; /* length bytes, malloc'ed; NULL when length is 0 */
+} dds_SerializedSample;
+
+/* The longest serialized sample the library delivers; longer ones are dropped and logged. */
+#define dds_SERIALIZED_SAMPLE_MAX (1024u * 1024u)
+
 #ifdef __cplusplus
 }
 #endif
