@@ -34,6 +34,18 @@ bool copy_match_info(dds_EndpointMatchInfo *&info) {
     return info != nullptr;
 }
 
+bool copy_bytes(dds_SerializedSample &sample) {
+    if (sample.data == nullptr || sample.length == 0) {
+        sample = dds_SerializedSample{0, nullptr};
+        return true;
+    }
+    const unsigned char *bytes = sample.data;
+    sample.data = static_cast<unsigned char *>(std::malloc(sample.length));
+    if (sample.data == nullptr) return false;
+    std::memcpy(sample.data, bytes, sample.length);
+    return true;
+}
+
 }  // namespace
 
 void *SampleType::clone(const void *sample) const {
@@ -46,6 +58,7 @@ void *SampleType::clone(const void *sample) const {
         complete &= copy_representation(member<dds_DataRepresentationIdSeq *>(copy, offset));
     for (std::size_t offset : match_info_offsets)
         complete &= copy_match_info(member<dds_EndpointMatchInfo *>(copy, offset));
+    if (serialized) complete &= copy_bytes(member<dds_SerializedSample>(copy, 0));
     if (complete) return copy;
     destroy(copy);
     return nullptr;
@@ -58,6 +71,7 @@ void SampleType::destroy(void *sample) const {
         dds_DataRepresentationIdSeq_delete(member<dds_DataRepresentationIdSeq *>(sample, offset));
     for (std::size_t offset : match_info_offsets)
         dds_EndpointMatchInfo_delete(member<dds_EndpointMatchInfo *>(sample, offset));
+    if (serialized) std::free(member<dds_SerializedSample>(sample, 0).data);
     std::free(sample);
 }
 
@@ -89,6 +103,7 @@ const std::vector<SampleType> &builtin_sample_types() {
          sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {}, {}, {}},
         {dds_DATAREADER_STATISTICS_READER, true,
          sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}, {}, {}},
+        {dds_ROS_DISCOVERY_INFO_READER, false, sizeof(dds_SerializedSample), {}, {}, {}, true},
     };
     return *types;
 }

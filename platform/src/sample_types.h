@@ -1,6 +1,6 @@
 // The layouts of the built-in readers' samples: how big a sample is and which of its members
-// point to storage the sample owns (texts, representation sequences and match infos), so that a delivered
-// sample can be deep-copied and later released.
+// point to storage the sample owns (texts, representation sequences, match infos and serialized
+// bytes), so that a delivered sample can be deep-copied and later released.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@ struct SampleType {
     std::vector<std::size_t> text_offsets;           // char *, NUL-terminated or NULL
     std::vector<std::size_t> representation_offsets; // dds_DataRepresentationIdSeq *
     std::vector<std::size_t> match_info_offsets;     // dds_EndpointMatchInfo *
+    bool serialized = false;                         // the sample is a dds_SerializedSample
 
     // A deep copy allocated with malloc, or nullptr when out of memory.
     void *clone(const void *sample) const;

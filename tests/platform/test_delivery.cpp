@@ -176,6 +176,33 @@ TEST_F(Delivery, SampleWithoutDataCarriesOnlyItsKey) {
     EXPECT_EQ(std::memcmp(loan.info(0).instance_handle, key.data(), key.size()), 0);
 }
 
+// The node lists' reader keeps each sample's bytes as they came, in a copy of its own.
+TEST_F(Delivery, SerializedSampleIsDeliveredAsACopyOfItsBytes) {
+    std::vector<unsigned char> bytes = {0, 1, 0, 0, 0xde, 0xad, 0xbe, 0xef, 0};
+    dds_SerializedSample sample{static_cast<uint32_t>(bytes.size()), bytes.data()};
+    auto key = key_of(0x5a);
+    ASSERT_EQ(norvadds_testing_inject(dds_ROS_DISCOVERY_INFO_READER, &sample, key.data()),
+              dds_RETCODE_OK);
+    dds_SerializedSample empty{0, nullptr};
+    ASSERT_EQ(norvadds_testing_inject(dds_ROS_DISCOVERY_INFO_READER, &empty, key.data()),
+              dds_RETCODE_OK);
+    bytes.assign(bytes.size(), 0xff);  // the caller's buffer is not the delivered one
+
+    Loan first, second;
+    ASSERT_EQ(first.take(reader(dds_ROS_DISCOVERY_INFO_READER), 1), dds_RETCODE_OK);
+    const auto *taken = static_cast<const dds_SerializedSample *>(first.sample(0));
+    ASSERT_EQ(taken->length, 9u);
+    EXPECT_EQ(std::vector<unsigned char>(taken->data, taken->data + taken->length),
+              (std::vector<unsigned char>{0, 1, 0, 0, 0xde, 0xad, 0xbe, 0xef, 0}));
+    EXPECT_EQ(std::memcmp(first.info(0).instance_handle, key.data(), key.size()), 0);
+    ASSERT_EQ(second.take(reader(dds_ROS_DISCOVERY_INFO_READER), 1), dds_RETCODE_OK);
+    const auto *nothing = static_cast<const dds_SerializedSample *>(second.sample(0));
+    EXPECT_EQ(nothing->length, 0u);
+    EXPECT_EQ(nothing->data, nullptr);
+    first.give_back(reader(dds_ROS_DISCOVERY_INFO_READER));
+    second.give_back(reader(dds_ROS_DISCOVERY_INFO_READER));
+}
+
 TEST_F(Delivery, TakeRefusesSequencesStillOnLoan) {
     inject(kStatistics, 1);
     inject(kStatistics, 2);
