@@ -40,6 +40,7 @@ public:
     bool has_description = false;
     uint8_t typehash[DDSMonitoring_TYPE_HASH_SIZE] = {};
     std::string metastring;
+    std::string ros_node;  // the ROS 2 node that lists it ("/talker"), empty when none does
     DDSMonitoring_SimpleDataReaderEntityStatistics statistics{};
     bool has_statistics = false;  // set by the first statistics sample: zeros before it are no data
     std::unique_ptr<ReaderHistory> history;  // made by the first statistics sample

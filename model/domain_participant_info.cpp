@@ -85,15 +85,30 @@ NameItems split_name_items(dds_UserDataQosPolicy *user_data) {
     return items;
 }
 
+// "/talker, /listener", at most three names and then how many more.
+std::string node_names_text(const RosNodes &nodes) {
+    const size_t shown = 3;
+    std::string text;
+    for (size_t i = 0; i < nodes.size() && i < shown; ++i) text += (i == 0 ? "" : ", ") + nodes[i].name;
+    if (nodes.size() > shown) text += " and " + std::to_string(nodes.size() - shown) + " more";
+    return text;
+}
+
 }  // namespace
 
+void DomainParticipantInfo::set_ros_nodes(RosNodes nodes) {
+    ros_nodes = std::move(nodes);
+    compose_name();
+}
+
 // "Participant (<namespace><name>)" from the user data; without either item there, the
-// entity name the participant announced takes their place.
+// entity name the participant announced takes their place, and without one, its ROS 2 nodes.
 void DomainParticipantInfo::compose_name() {
     name = "Participant";
     NameItems items;
     if (qos.user_data.size != 0) items = split_name_items(&qos.user_data);
     if (items.has_name || items.has_namespace) name += " (" + items.name_space + items.name + ")";
     else if (!entity_name.empty()) name += " (" + entity_name + ")";
+    else if (!ros_nodes.empty()) name += " (" + node_names_text(ros_nodes) + ")";
     if (name_suffix != 0) name += ": " + std::to_string(name_suffix);
 }

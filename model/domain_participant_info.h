@@ -9,6 +9,7 @@
 #include <norvadds/dds.h>
 
 #include "entity_info.h"
+#include "ros_nodes.h"
 #include "statistics_history.h"
 
 class DomainParticipantInfo : public EntityInfo {
@@ -25,6 +26,10 @@ public:
     void update(const DDSMonitoring_DomainParticipantDescription *desc);
     void update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat);
 
+    // The participant's ROS 2 node list, replaced whole by each list it publishes; the display
+    // name follows (a participant without a name of its own is named after its nodes).
+    void set_ros_nodes(RosNodes nodes);
+
     // "DomainParticipant(<key text>)"
     std::string to_string() const;
 
@@ -38,6 +43,7 @@ public:
     char host_address[dds_HOST_LABEL_MAX] = {};  // host label, else dotted decimal of key bytes 0-3
     std::string entity_name;              // the name the participant announced, bounded
     uint32_t name_suffix = 0;
+    RosNodes ros_nodes;                   // empty for a participant that is not ROS 2's
 
 private:
     void compose_name();

@@ -1,4 +1,4 @@
-// The nine data-available handlers the monitor installs on its readers. They run on the DDS
+// The ten data-available handlers the monitor installs on its readers. They run on the DDS
 // library's listener threads.
 #pragma once
 
@@ -19,3 +19,6 @@ void dr_desc_dr_on_data_available(const dds_DataReader *reader);
 void dp_stat_dr_on_data_available(const dds_DataReader *reader);
 void dw_stat_dr_on_data_available(const dds_DataReader *reader);
 void dr_stat_dr_on_data_available(const dds_DataReader *reader);
+
+// ROS 2's node lists ("ros_discovery_info"). Up to eight samples per notification.
+void ros_discovery_dr_on_data_available(const dds_DataReader *reader);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "data_handlers.h"
+#include "discovery_take.h"
 #include "listener_calls.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
@@ -60,6 +61,8 @@ void handle_endpoint_with_data(orrery_monitor *monitor, EndpointRegistry<Record>
         copy_entity_name(record->topic_name, data->topic_name);
         copy_entity_name(record->type_name, data->type_name);
         registry.insert(record);
+        if (const DomainParticipantInfo *participant = monitor->participants.find(participant_key_of(&key)))
+            record->ros_node = ros_node_owning(participant->ros_nodes, key);
     }
     record->update(data);
     registry.reindex(record);
@@ -87,23 +90,6 @@ void handle_endpoint(orrery_monitor *monitor, EndpointRegistry<Record> &registry
         handle_endpoint_with_data(monitor, registry, key, static_cast<const Sample *>(data), kind);
     else
         handle_endpoint_without_data(monitor, registry, key, kind);
-}
-
-// The shared skeleton: one take of at most eight, then each sample under the monitor's lock.
-template <typename Handle>
-void handle_discovery(const dds_DataReader *reader, bool reversed_key, Handle handle) {
-    TakenSamples samples(reader, DISCOVERY_TAKE_MAX);
-    if (!samples.taken()) return;
-    orrery_monitor *monitor = orrery_monitor_get_instance();
-    if (monitor == nullptr) return;
-    for (uint32_t i = 0; i < samples.data_length(); ++i) {
-        const dds_SampleInfo *info = samples.info(i);
-        if (info == nullptr || info->instance_handle == nullptr) continue;
-        DDS_EntityKey_t key = key_from_instance(info, reversed_key);
-        std::lock_guard<std::mutex> lock(monitor->lock);
-        samples.show_to_tap(i);
-        handle(monitor, key, samples.data(i));
-    }
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ const ReaderWiring DISCOVERY_READERS[] = {
      "Monitor Cannot set listener to dds_BuiltinPublications datareader"},
     {dds_BUILTIN_SUBSCRIPTIONS_READER, builtin_sub_dr_on_data_available,
      "Monitor Cannot set listener to dds_BuiltinSubscriptions datareader"},
+    {dds_ROS_DISCOVERY_INFO_READER, ros_discovery_dr_on_data_available,
+     "Monitor Cannot set listener to dds_RosDiscoveryInfo datareader"},
 };
 
 const ReaderWiring MONITORING_READERS[] = {

@@ -1,5 +1,5 @@
 // The monitor: one process-wide record owning the three entity registries and the client's
-// callback table, and the DDS participant whose nine readers feed them.
+// callback table, and the DDS participant whose ten readers feed them.
 #pragma once
 
 #include <mutex>

@@ -12,6 +12,7 @@
 #include <norvadds/testing.h>
 
 #include "orrery_monitor.h"
+#include "ros_discovery_info.h"
 #include "test_support.h"
 
 namespace monitor_test {
@@ -48,6 +49,14 @@ void inject_writer(const DDS_EntityKey_t &key, const dds_PublicationBuiltinTopic
 void inject_reader(const DDS_EntityKey_t &key, const dds_SubscriptionBuiltinTopicData &sample);
 void dispose_writer(const DDS_EntityKey_t &key);
 void dispose_reader(const DDS_EntityKey_t &key);
+
+// A ROS 2 node list ("ros_discovery_info") of the participant, serialized as ROS 2 does, with
+// Gids of gid_size bytes (16 or 24); the participant's Gid is its key.
+RosGid gid_of(const DDS_EntityKey_t &key);
+std::vector<uint8_t> node_list_bytes(const DDS_EntityKey_t &participant, const std::vector<RosNode> &nodes,
+                                     size_t gid_size = 16);
+void inject_node_list(const DDS_EntityKey_t &participant, const std::vector<RosNode> &nodes, size_t gid_size = 16);
+void inject_node_list_bytes(const DDS_EntityKey_t &participant, const std::vector<uint8_t> &bytes);
 
 // Descriptions and statistics; the key is put into the sample's leading bytes.
 void inject_participant_description(const DDS_EntityKey_t &key, uint32_t name_suffix,

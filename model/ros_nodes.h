@@ -1,0 +1,30 @@
+// The ROS 2 nodes of one participant as the monitor keeps them: each node's full name and the
+// keys of the writers and readers it owns, in the monitor's key form. Plain data: no threads, no
+// DDS calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "entity_key.h"
+#include "ros_discovery_info.h"
+
+struct RosNodeEntry {
+    std::string name;  // "/talker", "/robot/position_logger"
+    std::vector<DDS_EntityKey_t> writers, readers;
+};
+
+using RosNodes = std::vector<RosNodeEntry>;
+
+// "/talker" for namespace "/" and name "talker", "/robot/position_logger" for "/robot" and
+// "position_logger": the namespace without its trailing '/', then '/', then the name.
+std::string ros_node_full_name(const std::string &name_space, const std::string &name);
+
+// The decoded node list of the participant whose key is participant_key. The list's Gids carry
+// the participant's GUID prefix as the participant sent it, while the monitor's keys may carry
+// another one (the host address in bytes 0-3): a Gid with the list's own prefix takes the key's
+// prefix; any other keeps its bytes.
+RosNodes ros_nodes_of(const ParticipantEntitiesInfo &info, const DDS_EntityKey_t &participant_key);
+
+// The name of the node that owns the writer or reader, or empty when no node lists it.
+std::string ros_node_owning(const RosNodes &nodes, const DDS_EntityKey_t &endpoint_key);
