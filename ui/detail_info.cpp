@@ -1,5 +1,6 @@
 #include "detail_info.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "matches_text.h"
 #include "orrery_monitor.h"
+#include "ros_node_view.h"
 #include "tree_rows.h"
 
 namespace {
@@ -77,6 +79,31 @@ const char *rejected_reason_name(int32_t reason) {
 
 std::string participant_status(const DomainParticipantInfo *participant) {
     return participant->is_alive() ? "OK" : "Disposed";
+}
+
+void append_interfaces(std::string &text, const char *heading, const std::vector<RosInterface> &interfaces) {
+    text += std::string("\n") + heading + ":\n";
+    if (interfaces.empty()) text += "  none\n";
+    for (const RosInterface &interface : interfaces) text += "  " + interface.name + ": " + interface.type + "\n";
+}
+
+// A ROS 2 node: its name, its participant, and what it offers, from the participant's node list
+// and the writers and readers discovery announced. Its texts come from the network.
+std::string node_status(const DomainParticipantInfo &participant, const std::string &node_name) {
+    std::string text = "ROS 2 node " + node_name + "\nof " + participant.name + "\n";
+    auto node = std::find_if(participant.ros_nodes.begin(), participant.ros_nodes.end(),
+                             [&](const RosNodeEntry &entry) { return valid_utf8(entry.name.c_str(), entry.name.size()) == node_name; });
+    const orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (node == participant.ros_nodes.end() || monitor == nullptr)
+        return valid_utf8((text + "\nGone: its participant's node list no longer holds it").c_str());
+    RosNodeView view = ros_node_view(*monitor, *node);
+    append_interfaces(text, "Publishers", view.interfaces.publishers);
+    append_interfaces(text, "Subscribers", view.interfaces.subscribers);
+    append_interfaces(text, "Services", view.interfaces.services);
+    append_interfaces(text, "Clients", view.interfaces.clients);
+    if (view.not_discovered != 0)
+        text += "\n" + std::to_string(view.not_discovered) + " listed writers and readers not discovered yet\n";
+    return valid_utf8(text.c_str());
 }
 
 // Writers and readers add their last validation message, which comes from the network.
@@ -218,6 +245,12 @@ void DetailInfo::set_target(DomainParticipantInfo *participant) {
     charts->show(*participant);
 }
 
+void DetailInfo::set_target(DomainParticipantInfo *participant, const std::string &node_name) {
+    set_target(participant);
+    target_node = node_name;
+    update_status();
+}
+
 void DetailInfo::set_target(DataWriterInfo *writer) {
     select(TARGET_DATA_WRITER, writer);
     statistics.writer = writer->statistics;
@@ -251,7 +284,10 @@ void DetailInfo::update_status() {
     std::string text;
     switch (target_kind) {
     case TARGET_NONE: return;
-    case TARGET_PARTICIPANT: text = participant_status(static_cast<DomainParticipantInfo *>(target)); break;
+    case TARGET_PARTICIPANT:
+        text = target_node.empty() ? participant_status(static_cast<DomainParticipantInfo *>(target))
+                                   : node_status(*static_cast<DomainParticipantInfo *>(target), target_node);
+        break;
     case TARGET_DATA_WRITER: text = endpoint_status(static_cast<DataWriterInfo *>(target)); break;
     case TARGET_DATA_READER: text = endpoint_status(static_cast<DataReaderInfo *>(target)); break;
     }
@@ -323,6 +359,7 @@ void DetailInfo::update_stat(DataReaderInfo *reader) {
 void DetailInfo::select(TargetKind kind, void *record) {
     target_kind = kind;
     target = record;
+    target_node.clear();
 }
 
 void DetailInfo::draw_from_scratch() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "data_reader_info.h"
 #include "data_writer_info.h"
@@ -32,6 +33,9 @@ public:
     void set_target(DomainParticipantInfo *participant);
     void set_target(DataWriterInfo *writer);
     void set_target(DataReaderInfo *reader);
+    // A ROS 2 node of the participant: the status text lists what the node offers, the rest is
+    // the participant's.
+    void set_target(DomainParticipantInfo *participant, const std::string &node_name);
     // Forgets the target, clears the tree and hides the page (the status text stays, hidden).
     void reset_target();
     // True exactly when record is the current target.
@@ -95,6 +99,7 @@ private:
     GtkSwitch *data_capture_switch;
     TargetKind target_kind = TARGET_NONE;
     void *target = nullptr;  // the selected record, not owned
+    std::string target_node;  // the selected ROS 2 node of the target participant, or empty
     StatisticsCopy statistics{};
     bool statistics_received = false;  // the target's has_statistics, copied with the block
     bool matches_stale = false;        // refresh_matches since the section was last written

@@ -10,15 +10,17 @@
 // Background of a faulty writer or reader and of its participant; it stays once set.
 extern const char *const FAULT_BACKGROUND;
 
-// The state of the two filter check buttons.
+// The state of the check buttons that choose what both views show: which rows, and by which names.
 struct EntityFilter {
     bool show_builtin = false;
     bool show_disposed = false;
+    bool dds_names = false;  // topic and type names as DDS has them, not as ROS 2 writes them
 };
 
-// A built-in or vendor-specific entity kind (bit 0x40 of the key's last byte), or a type of the
-// "rcl_interfaces" family.
-bool is_builtin_entity(const DDS_EntityKey_t *key, const char *type_name);
+// A built-in or vendor-specific entity kind (bit 0x40 of the key's last byte), a type of the
+// "rcl_interfaces" family, or a topic every ROS 2 participant or node has ("ros_discovery_info",
+// "rt/rosout", "rt/parameter_events"). Names may fill their 256 bytes without a terminator.
+bool is_builtin_entity(const DDS_EntityKey_t *key, const char *topic_name, const char *type_name);
 
 bool is_visible(const DomainParticipantInfo &participant, const EntityFilter &filter);
 // A disposed entity is hidden unless disposed ones are shown, whatever its kind.

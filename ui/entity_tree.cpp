@@ -1,5 +1,6 @@
 #include "entity_tree.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "counter_cells.h"
@@ -10,6 +11,7 @@
 #include "orrery_monitor.h"
 #include "record_lock.h"
 #include "record_texts.h"
+#include "shown_names.h"
 #include "tree_rows.h"
 
 namespace {
@@ -83,6 +85,7 @@ void cb_show_total_toggled(GtkToggleButton *button, void *) { defer_toggle<&Enti
 void cb_show_disposed_toggled(GtkToggleButton *button, void *) {
     defer_toggle<&EntityTree::set_show_disposed>(button);
 }
+void cb_dds_names_toggled(GtkToggleButton *button, void *) { defer_toggle<&EntityTree::set_show_dds_names>(button); }
 
 struct CheckButton {
     const char *id;
@@ -93,6 +96,7 @@ const CheckButton CHECK_BUTTONS[] = {
     {"cb_entity_id", cb_entity_id_toggled},
     {"cb_show_total", cb_show_total_toggled},
     {"cb_show_disposed", cb_show_disposed_toggled},
+    {"cb_dds_names", cb_dds_names_toggled},
 };
 
 // The columns whose cells are cut short with an ellipsis, and whose tooltip shows the whole text.
@@ -224,11 +228,13 @@ void EntityTree::insert_participant_row(DomainParticipantInfo *participant, GtkT
     update_host_visible(host_row);
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert Participant(%s)", key_text.c_str());
     open_down_to(&row);
+    update_node_rows(*participant, &row);
     insert_waiting_endpoints(*participant, &row);
 }
 
 void EntityTree::refresh_participant_row(GtkTreeIter *row, const DomainParticipantInfo &participant) {
     set_text_cell(tree_store, row, COL_ENTITY, display_name_of(participant));
+    update_node_rows(participant, row);
     if (search.active()) update_endpoints_visible(row);
     update_participant_visible(row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(participant));
@@ -241,17 +247,114 @@ void EntityTree::insert_waiting_endpoints(const DomainParticipantInfo &participa
     orrery_monitor *monitor = orrery_monitor_get_instance();
     if (monitor == nullptr) return;
     WaitingEndpoints::Group group = waiting_endpoints.take(*monitor, *participant.get_entity_key());
-    for (DataWriterInfo *writer : group.writers) insert_and_refresh_endpoint_row(writer, participant_row);
-    for (DataReaderInfo *reader : group.readers) insert_and_refresh_endpoint_row(reader, participant_row);
+    for (DataWriterInfo *writer : group.writers) insert_and_refresh_endpoint_row(writer, participant, participant_row);
+    for (DataReaderInfo *reader : group.readers) insert_and_refresh_endpoint_row(reader, participant, participant_row);
 }
 
-// A row made late, for an endpoint whose own events came too early, shows the endpoint's whole
-// current state at once: no later event may come to refresh it.
+// A row made late or moved, for an endpoint whose own events came too early or whose node
+// changed, shows the endpoint's whole current state at once: no later event may come to refresh
+// it.
 template <typename Endpoint>
-void EntityTree::insert_and_refresh_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row) {
-    insert_endpoint_row(endpoint, participant_row);
+void EntityTree::insert_and_refresh_endpoint_row(Endpoint *endpoint, const DomainParticipantInfo &participant,
+                                                 GtkTreeIter *participant_row) {
+    GtkTreeIter parent_row = parent_row_of(*endpoint, participant, participant_row);
+    insert_endpoint_row(endpoint, &parent_row);
     GtkTreeIter row = record_rows[endpoint];
-    refresh_endpoint_row(&row, participant_row, *endpoint);
+    refresh_endpoint_row(&row, &parent_row, *endpoint);
+}
+
+// --- ROS 2 nodes ----------------------------------------------------------------------------
+//
+// A participant with ROS 2 nodes shows them as rows between it and its writers and readers; the
+// writers and readers no node lists stay under the participant. A node row has no record: its
+// EntityId is its participant's key text, a space and its name.
+
+// The row an endpoint's row goes under: its node's row, or its participant's.
+template <typename Endpoint>
+GtkTreeIter EntityTree::parent_row_of(const Endpoint &endpoint, const DomainParticipantInfo &participant,
+                                      GtkTreeIter *participant_row) {
+    if (endpoint.ros_node.empty()) return *participant_row;
+    return find_or_append_node_row(participant, participant_row, endpoint.ros_node);
+}
+
+GtkTreeIter EntityTree::find_or_append_node_row(const DomainParticipantInfo &participant,
+                                                GtkTreeIter *participant_row, const std::string &name) {
+    std::map<std::string, GtkTreeIter> &rows = node_rows[&participant];
+    auto found = rows.find(name);
+    if (found != rows.end()) return found->second;
+    std::string node_id = key_text_of(participant) + " " + valid_utf8(name.c_str(), name.size());
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(tree_store, &row, participant_row, -1, COL_ENTITY_ID, node_id.c_str(),
+                                      COL_ENTITY, valid_utf8(name.c_str(), name.size()).c_str(), COL_VISIBLE, FALSE,
+                                      COL_FOREGROUND, foreground_of(participant), -1);
+    rows.emplace(name, row);
+    set_flag_cell(tree_store, &row, COL_VISIBLE, node_row_passes(&row));
+    update_participant_visible(participant_row);
+    open_down_to(&row);
+    return row;
+}
+
+// The participant's node rows follow its node list: a node that left takes its row along, and
+// the writers and readers still under it move to where their records now say they belong.
+void EntityTree::update_node_rows(const DomainParticipantInfo &participant, GtkTreeIter *participant_row) {
+    auto rows = node_rows.find(&participant);
+    if (rows != node_rows.end()) {
+        for (auto row = rows->second.begin(); row != rows->second.end();) {
+            bool listed = std::any_of(participant.ros_nodes.begin(), participant.ros_nodes.end(),
+                                      [&](const RosNodeEntry &node) { return node.name == row->first; });
+            if (listed) {
+                set_text_cell(tree_store, &row->second, COL_FOREGROUND, foreground_of(participant));
+                ++row;
+                continue;
+            }
+            GtkTreeIter node_row = row->second;
+            row = rows->second.erase(row);
+            move_endpoint_rows_out(&node_row, participant, participant_row);
+            remove_row(nullptr, &node_row);
+        }
+    }
+    for (const RosNodeEntry &node : participant.ros_nodes) find_or_append_node_row(participant, participant_row, node.name);
+    update_participant_visible(participant_row);
+}
+
+void EntityTree::move_endpoint_rows_out(GtkTreeIter *node_row, const DomainParticipantInfo &participant,
+                                        GtkTreeIter *participant_row) {
+    std::vector<RowRecord> children;
+    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
+    GtkTreeIter child;
+    for (bool valid = gtk_tree_model_iter_children(model, &child, node_row); valid;
+         valid = gtk_tree_model_iter_next(model, &child))
+        children.push_back(record_of_row(model, &child));
+    for (const RowRecord &moved : children) {
+        if (moved.kind == RecordKind::writer)
+            move_endpoint_row(static_cast<DataWriterInfo *>(moved.record), participant, participant_row);
+        else if (moved.kind == RecordKind::reader)
+            move_endpoint_row(static_cast<DataReaderInfo *>(moved.record), participant, participant_row);
+    }
+}
+
+template <typename Endpoint>
+void EntityTree::move_endpoint_row(Endpoint *endpoint, const DomainParticipantInfo &participant,
+                                   GtkTreeIter *participant_row) {
+    GtkTreeIter row = row_of(endpoint, missing_row_message(*endpoint));
+    remove_row(endpoint, &row);
+    endpoint->in_tree = false;
+    insert_and_refresh_endpoint_row(endpoint, participant, participant_row);
+}
+
+bool EntityTree::is_node_row(GtkTreeIter *row) const {
+    void *record = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), row, COL_INFO_PTR, &record, -1);
+    return record == nullptr && gtk_tree_store_iter_depth(tree_store, row) == 2;
+}
+
+// The participant row above a writer's, reader's or node's row.
+GtkTreeIter EntityTree::participant_row_above(GtkTreeIter *row) const {
+    GtkTreeIter current = *row, parent;
+    while (gtk_tree_store_iter_depth(tree_store, &current) > 1 &&
+           gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &parent, &current))
+        current = parent;
+    return current;
 }
 
 // --- Writers and readers ------------------------------------------------------------------
@@ -261,17 +364,24 @@ void EntityTree::update(DataReaderInfo *reader) { update_endpoint(reader); }
 void EntityTree::update_stat(DataWriterInfo *writer) { update_endpoint_stat(writer); }
 void EntityTree::update_stat(DataReaderInfo *reader) { update_endpoint_stat(reader); }
 
+// An endpoint whose node changed moves under its new node's row (or its participant's).
 template <typename Endpoint>
 void EntityTree::update_endpoint(Endpoint *endpoint) {
     DomainParticipantInfo *participant = find_or_create_participant_record(*endpoint);
     GtkTreeIter participant_row = participant_row_of(*participant);
     forget_unviewed_sorted_rows();
+    GtkTreeIter parent_row = parent_row_of(*endpoint, *participant, &participant_row);
     if (!endpoint->in_tree) {
-        insert_endpoint_row(endpoint, &participant_row);
+        insert_endpoint_row(endpoint, &parent_row);
         return;
     }
-    GtkTreeIter row = row_of(endpoint, missing_row_message(*endpoint));
-    refresh_endpoint_row(&row, &participant_row, *endpoint);
+    GtkTreeIter row = row_of(endpoint, missing_row_message(*endpoint)), current_parent;
+    gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &current_parent, &row);
+    if (!same_row(current_parent, parent_row)) {
+        move_endpoint_row(endpoint, *participant, &participant_row);
+        return;
+    }
+    refresh_endpoint_row(&row, &parent_row, *endpoint);
 }
 
 template <typename Endpoint>
@@ -287,50 +397,53 @@ void EntityTree::update_endpoint_stat(Endpoint *endpoint) {
 void EntityTree::update_verdict(const EntityInfo *endpoint) {
     auto found = record_rows.find(endpoint);
     if (found == record_rows.end()) return;
-    GtkTreeIter row = found->second, participant_row;
-    if (!gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &participant_row, &row)) return;
+    GtkTreeIter row = found->second, parent_row;
+    if (!gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &parent_row, &row)) return;
     forget_unviewed_sorted_rows();
     RowRecord row_record = record_of_row(GTK_TREE_MODEL(tree_store), &row);
     if (row_record.kind == RecordKind::writer)
-        refresh_endpoint_row(&row, &participant_row, *static_cast<DataWriterInfo *>(row_record.record));
+        refresh_endpoint_row(&row, &parent_row, *static_cast<DataWriterInfo *>(row_record.record));
     else if (row_record.kind == RecordKind::reader)
-        refresh_endpoint_row(&row, &participant_row, *static_cast<DataReaderInfo *>(row_record.record));
+        refresh_endpoint_row(&row, &parent_row, *static_cast<DataReaderInfo *>(row_record.record));
 }
 
 // The new row has no status and no background yet: validation reports a faulty writer or reader
 // again right after its insertion, and that update writes them.
 template <typename Endpoint>
-void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row) {
+void EntityTree::insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *parent_row) {
     std::string key_text = key_text_of(*endpoint);
     GtkTreeIter row;
     gtk_tree_store_insert_with_values(
-        tree_store, &row, participant_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY, label_of(*endpoint),
-        COL_TYPE, name_text(endpoint->type_name).c_str(), COL_TOPIC, name_text(endpoint->topic_name).c_str(),
-        COL_VISIBLE, endpoint_passes(*endpoint, participant_row), COL_INFO_PTR, endpoint,
-        COL_FOREGROUND, foreground_of(*endpoint), -1);
+        tree_store, &row, parent_row, -1, COL_ENTITY_ID, key_text.c_str(), COL_ENTITY, label_of(*endpoint),
+        COL_TYPE, shown_type_name(endpoint->type_name, filter.dds_names).c_str(), COL_TOPIC,
+        shown_topic_name(endpoint->topic_name, filter.dds_names).c_str(), COL_VISIBLE,
+        endpoint_passes(*endpoint, parent_row), COL_INFO_PTR, endpoint, COL_FOREGROUND, foreground_of(*endpoint), -1);
     record_rows[endpoint] = row;
     endpoint->in_tree = true;
-    update_participant_visible(participant_row);
-    open_down_to(participant_row);
+    update_parent_visible(parent_row);
+    open_down_to(parent_row);
     ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_DEBUG, "EntityTree Insert %s(%s)", label_of(*endpoint),
                      key_text.c_str());
 }
 
 template <typename Endpoint>
-void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint) {
+void EntityTree::refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *parent_row, const Endpoint &endpoint) {
     const bool will_not_match = verdicts.will_not_match(&endpoint);
     set_text_cell(tree_store, row, COL_STATUS,
                   status_text(endpoint.incompatible_qos, endpoint.inconsistent_topic, will_not_match));
-    set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, participant_row));
-    update_participant_visible(participant_row);
+    set_flag_cell(tree_store, row, COL_VISIBLE, endpoint_passes(endpoint, parent_row));
+    update_parent_visible(parent_row);
     set_text_cell(tree_store, row, COL_FOREGROUND, foreground_of(endpoint));
-    if (is_faulty(endpoint, verdicts)) mark_faulty(row, participant_row);
-    open_down_to(participant_row);
+    if (is_faulty(endpoint, verdicts)) mark_faulty(row, parent_row);
+    open_down_to(parent_row);
 }
 
-// The fault colour is never taken back, even when the warning flags clear.
-void EntityTree::mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row) {
-    set_text_cell(tree_store, participant_row, COL_BACKGROUND, FAULT_BACKGROUND);
+// The fault colour is never taken back, even when the warning flags clear. It goes up to the
+// participant, through the node when there is one.
+void EntityTree::mark_faulty(GtkTreeIter *row, GtkTreeIter *parent_row) {
+    GtkTreeIter participant_row = participant_row_above(parent_row);
+    set_text_cell(tree_store, &participant_row, COL_BACKGROUND, FAULT_BACKGROUND);
+    set_text_cell(tree_store, parent_row, COL_BACKGROUND, FAULT_BACKGROUND);
     set_text_cell(tree_store, row, COL_BACKGROUND, FAULT_BACKGROUND);
 }
 
@@ -342,6 +455,7 @@ void EntityTree::remove(DomainParticipantInfo *participant) {
     GtkTreeIter row = row_of(participant, CANNOT_FIND_PARTICIPANT_ROW);
     GtkTreeIter host_row;
     gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &host_row, &row);
+    node_rows.erase(participant);
     remove_row(participant, &row);
     if (gtk_tree_model_iter_has_child(GTK_TREE_MODEL(tree_store), &host_row)) return;
     gchar *host = nullptr;
@@ -497,18 +611,27 @@ gboolean EntityTree::on_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyb
     return !text.empty();
 }
 
-// The whole text of a name cell of the view's model (a shortened topic or type name in full);
-// empty for any other column.
+// The whole text of a name cell of the view's model: the Entity cell's text; a writer's or
+// reader's topic or type name in full, with its ROS 2 or DDS name beside the one shown. Empty for
+// any other column.
 std::string EntityTree::tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, GtkTreeViewColumn *column) const {
     for (size_t i = 0; i < G_N_ELEMENTS(NAME_COLUMNS); ++i) {
         if (column != name_columns[i]) continue;
-        gchar *text = nullptr;
-        gtk_tree_model_get(model, row, NAME_COLUMNS[i].column, &text, -1);
-        std::string cell_text = text != nullptr ? text : "";
-        g_free(text);
-        return NAME_COLUMNS[i].column == COL_ENTITY ? cell_text : full_name_text(cell_text);
+        const EntityColumn name_column = NAME_COLUMNS[i].column;
+        RowRecord row_record = record_of_row(model, row);
+        if (name_column == COL_ENTITY || row_record.kind == RecordKind::participant) return cell_text(model, row, name_column);
+        RecordLock lock;
+        if (row_record.kind == RecordKind::writer)
+            return name_tooltip(*static_cast<const DataWriterInfo *>(row_record.record), name_column);
+        return name_tooltip(*static_cast<const DataReaderInfo *>(row_record.record), name_column);
     }
     return "";
+}
+
+template <typename Endpoint>
+std::string EntityTree::name_tooltip(const Endpoint &endpoint, EntityColumn column) const {
+    return column == COL_TOPIC ? topic_tooltip_text(endpoint.topic_name, filter.dds_names)
+                               : type_tooltip_text(endpoint.type_name, filter.dds_names);
 }
 
 // --- The whole tree -------------------------------------------------------------------------
@@ -533,18 +656,35 @@ void EntityTree::update_visible() {
 
 // --- Visibility -----------------------------------------------------------------------------
 //
-// A row passes the check buttons' rules and the search entry: a writer or reader by its topic,
-// type, key or its participant's name; a participant by its name or key, or while it holds a
-// shown row; a host while it holds a shown row (always, without a search).
+// A row passes the check buttons' rules and the search entry: a writer or reader by its topic or
+// type (its DDS or ROS 2 name), key, node or its participant's name; a node by its name, or while
+// it holds a shown row; a participant by its name or key, or while it holds a shown row; a host
+// while it holds a shown row (always, without a search).
 
-// The participant's name is read from its row, as the row shows it.
+// The participant's and the node's names are read from their rows, as the rows show them.
 template <typename Endpoint>
-bool EntityTree::endpoint_passes(const Endpoint &endpoint, GtkTreeIter *participant_row) const {
+bool EntityTree::endpoint_passes(const Endpoint &endpoint, GtkTreeIter *parent_row) const {
     if (!is_visible(endpoint, filter)) return false;
     if (!search.active()) return true;
     std::string topic = name_text(endpoint.topic_name), type = name_text(endpoint.type_name);
-    std::string key = key_text_of(endpoint), participant_name = text_cell(participant_row, COL_ENTITY);
-    return search.matches({&topic, &type, &participant_name, &key});
+    std::string ros_topic = shown_topic_name(endpoint.topic_name, false);
+    std::string ros_type = shown_type_name(endpoint.type_name, false);
+    GtkTreeIter participant_row = participant_row_above(parent_row);
+    std::string key = key_text_of(endpoint), participant_name = text_cell(&participant_row, COL_ENTITY);
+    std::string node_name = is_node_row(parent_row) ? text_cell(parent_row, COL_ENTITY) : "";
+    return search.matches({&topic, &type, &ros_topic, &ros_type, &participant_name, &node_name, &key});
+}
+
+// A node is shown while its participant is; during a search, when its name matches or it holds
+// a shown row.
+bool EntityTree::node_row_passes(GtkTreeIter *node_row) const {
+    GtkTreeIter participant_row = participant_row_above(node_row);
+    DomainParticipantInfo *participant = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &participant_row, COL_INFO_PTR, &participant, -1);
+    if (participant == nullptr || !is_visible(*participant, filter)) return false;
+    if (!search.active() || holds_shown_row(node_row)) return true;
+    std::string name = text_cell(node_row, COL_ENTITY);
+    return search.matches({&name});
 }
 
 bool EntityTree::participant_passes(const DomainParticipantInfo &participant, bool holds_shown_row) const {
@@ -576,20 +716,33 @@ bool EntityTree::holds_shown_row(GtkTreeIter *row) const {
     return false;
 }
 
-// The writer and reader rows of the participant row.
-void EntityTree::update_endpoints_visible(GtkTreeIter *participant_row) {
+// The writer and reader rows under the participant or node row, and the node rows with theirs.
+void EntityTree::update_endpoints_visible(GtkTreeIter *parent_row) {
     GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
     GtkTreeIter row;
-    for (bool valid = gtk_tree_model_iter_children(model, &row, participant_row); valid;
+    for (bool valid = gtk_tree_model_iter_children(model, &row, parent_row); valid;
          valid = gtk_tree_model_iter_next(model, &row)) {
+        if (is_node_row(&row)) {
+            update_endpoints_visible(&row);
+            set_flag_cell(tree_store, &row, COL_VISIBLE, node_row_passes(&row));
+            continue;
+        }
         RowRecord row_record = record_of_row(model, &row);
         bool visible = false;
         if (row_record.kind == RecordKind::writer)
-            visible = endpoint_passes(*static_cast<DataWriterInfo *>(row_record.record), participant_row);
+            visible = endpoint_passes(*static_cast<DataWriterInfo *>(row_record.record), parent_row);
         else if (row_record.kind == RecordKind::reader)
-            visible = endpoint_passes(*static_cast<DataReaderInfo *>(row_record.record), participant_row);
+            visible = endpoint_passes(*static_cast<DataReaderInfo *>(row_record.record), parent_row);
         set_flag_cell(tree_store, &row, COL_VISIBLE, visible);
     }
+}
+
+// After a change under a writer's or reader's parent row: the node row when it is one, then
+// the participant row and its host row.
+void EntityTree::update_parent_visible(GtkTreeIter *parent_row) {
+    if (is_node_row(parent_row)) set_flag_cell(tree_store, parent_row, COL_VISIBLE, node_row_passes(parent_row));
+    GtkTreeIter participant_row = participant_row_above(parent_row);
+    update_participant_visible(&participant_row);
 }
 
 // After a change under the participant row: the row itself, then its host row.
@@ -644,6 +797,28 @@ void EntityTree::set_show_disposed(bool show) {
     if (on_filter_changed) on_filter_changed(filter);
 }
 
+// Every writer's and reader's name cells again. The rows keep their places: the sort model
+// orders them by the names shown.
+void EntityTree::set_show_dds_names(bool show) {
+    filter.dds_names = show;
+    forget_unviewed_sorted_rows();
+    for (auto &record_row : record_rows) {
+        GtkTreeIter row = record_row.second;
+        RowRecord row_record = record_of_row(GTK_TREE_MODEL(tree_store), &row);
+        if (row_record.kind == RecordKind::writer)
+            write_name_cells(&row, *static_cast<DataWriterInfo *>(row_record.record));
+        else if (row_record.kind == RecordKind::reader)
+            write_name_cells(&row, *static_cast<DataReaderInfo *>(row_record.record));
+    }
+    if (on_filter_changed) on_filter_changed(filter);
+}
+
+template <typename Endpoint>
+void EntityTree::write_name_cells(GtkTreeIter *row, const Endpoint &endpoint) {
+    set_text_cell(tree_store, row, COL_TYPE, shown_type_name(endpoint.type_name, filter.dds_names));
+    set_text_cell(tree_store, row, COL_TOPIC, shown_topic_name(endpoint.topic_name, filter.dds_names));
+}
+
 void EntityTree::set_search(const char *text) {
     search.set(text);
     update_visible();
@@ -669,9 +844,9 @@ void EntityTree::log_row_areas() const {
         GdkRectangle area{};
         gtk_tree_view_get_cell_area(tree_view, path, name_columns[0], &area);
         gtk_tree_path_free(path);
-        if (area.height == 0 || !gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &participant_row, &row) ||
-            gtk_tree_store_iter_depth(tree_store, &row) != 2)
-            continue;
+        RecordKind kind = record_of_row(GTK_TREE_MODEL(tree_store), &row).kind;
+        if (area.height == 0 || kind == RecordKind::participant) continue;
+        participant_row = participant_row_above(&row);
         gchar *participant = nullptr, *entity = nullptr, *topic = nullptr, *status = nullptr, *key = nullptr;
         gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &participant_row, COL_ENTITY, &participant, -1);
         gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &row, COL_ENTITY, &entity, COL_TOPIC, &topic, COL_STATUS,

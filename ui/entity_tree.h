@@ -1,5 +1,5 @@
-// The entity tree: hosts, the participants on each host, and each participant's writers and
-// readers, with their statistics, status and colours, filtered and sorted for the view. Rows
+// The entity tree: hosts, the participants on each host, a ROS 2 participant's nodes, and each
+// participant's (or node's) writers and readers, with their statistics, status and colours, filtered and sorted for the view. Rows
 // with a visible child are kept open unless the user closed them; name cells that are cut short
 // show their whole text as a tooltip. Rows have a fixed height and columns a fixed (resizable)
 // width, so the view measures no row text again when rows change; the statistics cells are
@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -83,10 +84,13 @@ public:
     void set_show_entity_id(bool show);
     void set_show_total(bool show);
     void set_show_disposed(bool show);
+    // Topic and type names as DDS has them (true) or, where they are ROS 2's, as ROS 2 writes them.
+    void set_show_dds_names(bool show);
     // Shows only the rows the search entry's text matches (row_search.h), and the participant and
     // host rows that hold one; an empty text shows every row the check buttons allow.
     void set_search(const char *text);
-    // Called after the builtin or disposed check button changed the rules, with the new rules.
+    // Called after the builtin, disposed or DDS names check button changed the rules, with the new
+    // rules.
     void set_on_filter_changed(std::function<void(const EntityFilter &)> handler);
 
 private:
@@ -106,19 +110,37 @@ private:
     template <typename Endpoint>
     void insert_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row);
     template <typename Endpoint>
-    void insert_and_refresh_endpoint_row(Endpoint *endpoint, GtkTreeIter *participant_row);
+    void insert_and_refresh_endpoint_row(Endpoint *endpoint, const DomainParticipantInfo &participant,
+                                         GtkTreeIter *participant_row);
     template <typename Endpoint>
-    void refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *participant_row, const Endpoint &endpoint);
-    void mark_faulty(GtkTreeIter *row, GtkTreeIter *participant_row);
+    void refresh_endpoint_row(GtkTreeIter *row, GtkTreeIter *parent_row, const Endpoint &endpoint);
+    template <typename Endpoint>
+    void write_name_cells(GtkTreeIter *row, const Endpoint &endpoint);
+    void mark_faulty(GtkTreeIter *row, GtkTreeIter *parent_row);
+
+    template <typename Endpoint>
+    GtkTreeIter parent_row_of(const Endpoint &endpoint, const DomainParticipantInfo &participant,
+                              GtkTreeIter *participant_row);
+    GtkTreeIter find_or_append_node_row(const DomainParticipantInfo &participant, GtkTreeIter *participant_row,
+                                        const std::string &name);
+    void update_node_rows(const DomainParticipantInfo &participant, GtkTreeIter *participant_row);
+    void move_endpoint_rows_out(GtkTreeIter *node_row, const DomainParticipantInfo &participant,
+                                GtkTreeIter *participant_row);
+    template <typename Endpoint>
+    void move_endpoint_row(Endpoint *endpoint, const DomainParticipantInfo &participant, GtkTreeIter *participant_row);
+    bool is_node_row(GtkTreeIter *row) const;
+    GtkTreeIter participant_row_above(GtkTreeIter *row) const;
 
     void remove_row(const void *record, GtkTreeIter *row);
     template <typename Endpoint>
-    bool endpoint_passes(const Endpoint &endpoint, GtkTreeIter *participant_row) const;
+    bool endpoint_passes(const Endpoint &endpoint, GtkTreeIter *parent_row) const;
+    bool node_row_passes(GtkTreeIter *node_row) const;
     bool participant_passes(const DomainParticipantInfo &participant, bool holds_shown_row) const;
     bool participant_row_passes(GtkTreeIter *participant_row) const;
     bool host_row_passes(GtkTreeIter *host_row) const;
     bool holds_shown_row(GtkTreeIter *row) const;
-    void update_endpoints_visible(GtkTreeIter *participant_row);
+    void update_endpoints_visible(GtkTreeIter *parent_row);
+    void update_parent_visible(GtkTreeIter *parent_row);
     void update_participant_visible(GtkTreeIter *participant_row);
     void update_host_visible(GtkTreeIter *host_row);
     std::string text_cell(GtkTreeIter *row, EntityColumn column) const;
@@ -135,15 +157,17 @@ private:
     static gboolean on_query_tooltip(GtkWidget *view, gint x, gint y, gboolean keyboard, GtkTooltip *tooltip,
                                      gpointer self);
     std::string tooltip_text_of(GtkTreeModel *model, GtkTreeIter *row, GtkTreeViewColumn *column) const;
+    template <typename Endpoint>
+    std::string name_tooltip(const Endpoint &endpoint, EntityColumn column) const;
 
     GtkTreeView *tree_view = nullptr;
     GtkTreeModelSort *sort_model = nullptr;
     GtkTreeStore *tree_store = nullptr;  // every read and write of rows goes here
     GtkTreeViewColumn *column_entity_id = nullptr;
     GtkTreeViewColumn *name_columns[3] = {};  // Entity, Type, Topic
-    GtkToggleButton *check_buttons[4] = {};
+    GtkToggleButton *check_buttons[5] = {};
     const TopicVerdicts &verdicts;
-    EntityFilter filter;  // show_builtin, show_disposed
+    EntityFilter filter;  // show_builtin, show_disposed, dds_names
     RowSearch search;
     std::function<void(const EntityFilter &)> on_filter_changed;
     std::unique_ptr<CounterCells> counter_cells;
@@ -152,6 +176,8 @@ private:
     // of by walking the store, and leave here with their row.
     std::unordered_map<std::string, GtkTreeIter> host_rows;
     std::unordered_map<const void *, GtkTreeIter> record_rows;
+    // Each participant's node rows, by node name.
+    std::unordered_map<const DomainParticipantInfo *, std::map<std::string, GtkTreeIter>> node_rows;
     WaitingEndpoints waiting_endpoints;
     // Rows (by row_id_of: their key text, or a host row's address) the user closed and has not
     // opened since.

@@ -63,8 +63,6 @@ auto with_record(const EntityInfo *endpoint, bool writer, Apply apply) {
                   : apply(*static_cast<const DataReaderInfo *>(endpoint));
 }
 
-bool same_row(const GtkTreeIter &a, const GtkTreeIter &b) { return a.user_data == b.user_data; }
-
 // Opening a topic opens its type rows too: a topic has one type as a rule, and its writers and
 // readers are what the user opened it for.
 void open_types(GtkTreeView *view, GtkTreeIter *, GtkTreePath *path, gpointer) {

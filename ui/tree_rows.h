@@ -17,6 +17,9 @@ bool update_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, con
 void insert_row(GtkTreeStore *store, GtkTreeIter *parent, const char *label, const char *value,
                 GtkTreeIter *out);
 
+// Whether two iterators of one GtkTreeStore designate the same row.
+inline bool same_row(const GtkTreeIter &a, const GtkTreeIter &b) { return a.user_data == b.user_data; }
+
 // Set a cell of a string or boolean column unless it already holds the value: a cell that keeps
 // its value emits no "row-changed", so the filter and sort models above the store do no work.
 void set_text_cell(GtkTreeStore *store, GtkTreeIter *row, int column, const std::string &text);

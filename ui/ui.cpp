@@ -168,21 +168,32 @@ void UI::start() { gtk_main(); }
 
 template <typename Record>
 void UI::show_target(Record *record) {
-    if (record == target) return;
+    if (record == target && target_node.empty()) return;
     UI_LOG(ORRERY_LOG_DEBUG, "UI Show %s", entity_key_text(*record->get_entity_key()).c_str());
     qos_tree->set_target(record);
     detail_info->set_target(record);
     target = record;
+    target_node.clear();
 }
 
 void UI::set_target(DomainParticipantInfo *participant) { show_target(participant); }
 void UI::set_target(DataWriterInfo *writer) { show_target(writer); }
 void UI::set_target(DataReaderInfo *reader) { show_target(reader); }
 
+void UI::set_target(DomainParticipantInfo *participant, const std::string &node_name) {
+    if (participant == target && node_name == target_node) return;
+    UI_LOG(ORRERY_LOG_DEBUG, "UI Show node %s", node_name.c_str());
+    qos_tree->set_target(participant);
+    detail_info->set_target(participant, node_name);
+    target = participant;
+    target_node = node_name;
+}
+
 void UI::reset_target() {
     qos_tree->reset_target();
     detail_info->reset_target();
     target = nullptr;
+    target_node.clear();
 }
 
 void UI::forget(const void *record) {
@@ -212,7 +223,10 @@ void entity_tree_on_cursor_changed(GtkTreeView *view, void *data) {
     uint8_t kind = key.value[15] & 0x0f;
     bool participant = key.value[12] == 0 && key.value[13] == 0 && key.value[14] == 0 && key.value[15] == 0;
     RecordLock lock;
-    if (participant) {
+    if (participant && entity_id.size() > ENTITY_KEY_TEXT_LENGTH + 1) {  // a node row: the key, a space, the name
+        if (DomainParticipantInfo *record = find_selected(monitor->participants, key, "DomainParticipantInfo"))
+            ui->set_target(record, entity_id.substr(ENTITY_KEY_TEXT_LENGTH + 1));
+    } else if (participant) {
         if (DomainParticipantInfo *record = find_selected(monitor->participants, key, "DomainParticipantInfo"))
             ui->set_target(record);
     } else if (kind == 2 || kind == 3) {

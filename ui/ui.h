@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "data_reader_info.h"
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
@@ -32,6 +34,8 @@ public:
     void set_target(DomainParticipantInfo *participant);
     void set_target(DataWriterInfo *writer);
     void set_target(DataReaderInfo *reader);
+    // Shows a ROS 2 node of the participant: the participant's QoS, the node in the detail panel.
+    void set_target(DomainParticipantInfo *participant, const std::string &node_name);
     // Shows nothing in either.
     void reset_target();
     // The record is about to be deleted: shows nothing in either when they show it.
@@ -44,6 +48,7 @@ public:
     QosTree *qos_tree = nullptr;
     DetailInfo *detail_info = nullptr;
     void *target = nullptr;  // the record shown, not owned
+    std::string target_node;  // the ROS 2 node shown of the target participant, or empty
 
 private:
     UI();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ros_names.h"
+#include "ros_node_interfaces.h"
 
 namespace {
 
@@ -69,3 +70,33 @@ TEST(RosNames, TypesAsRos2EngineersWriteThem) {
 }
 
 }  // namespace
+
+// A node's interfaces from its writers and readers: the two sides of a service, each once.
+TEST(RosNodeInterfaces, ServersClientsPublishersAndSubscribers) {
+    const char *string_type = "std_msgs::msg::dds_::String_";
+    const char *request_type = "example_interfaces::srv::dds_::AddTwoInts_Request_";
+    const char *reply_type = "example_interfaces::srv::dds_::AddTwoInts_Response_";
+    RosNodeInterfaces server = ros_node_interfaces({
+        {"rt/chatter", string_type, true},
+        {"rq/add_two_intsRequest", request_type, false},
+        {"rr/add_two_intsReply", reply_type, true},
+        {"plain", "Plain", false},
+        {"rq/fibonacci/_action/send_goalRequest", "action_tutorials::action::dds_::Fibonacci_SendGoal_Request_", false},
+    });
+    EXPECT_EQ(server.publishers, (std::vector<RosInterface>{{"/chatter", "std_msgs/msg/String"}}));
+    EXPECT_EQ(server.services, (std::vector<RosInterface>{{"/add_two_ints", "example_interfaces/srv/AddTwoInts"}}));
+    EXPECT_TRUE(server.clients.empty());
+    ASSERT_EQ(server.subscribers.size(), 2u);
+    EXPECT_EQ(server.subscribers[0], (RosInterface{"plain", "Plain"}));
+    EXPECT_EQ(server.subscribers[1].name, "/fibonacci (action send_goal, request)");
+
+    RosNodeInterfaces client = ros_node_interfaces({
+        {"rr/add_two_intsReply", reply_type, false},
+        {"rq/add_two_intsRequest", request_type, true},
+        {"rt/chatter", string_type, false},
+    });
+    EXPECT_EQ(client.clients, (std::vector<RosInterface>{{"/add_two_ints", "example_interfaces/srv/AddTwoInts"}}));
+    EXPECT_EQ(client.subscribers, (std::vector<RosInterface>{{"/chatter", "std_msgs/msg/String"}}));
+    EXPECT_TRUE(client.services.empty());
+    EXPECT_TRUE(client.publishers.empty());
+}

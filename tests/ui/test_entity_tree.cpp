@@ -1112,4 +1112,128 @@ TEST_F(EntityTreeFlow, InvalidUtf8FromTheNetworkShowsWithoutWarnings) {
     EXPECT_TRUE(view.shown(writer));
 }
 
+
+
+// --- ROS 2 nodes and names ------------------------------------------------------------------
+
+class RosNodesFlow : public EntityTreeFlow {
+protected:
+    void SetUp() override {
+        EntityTreeFlow::SetUp();
+        inject_participant(participant, "enclave=/;");
+        inject_writer(chatter, publication("rt/chatter", "std_msgs::msg::dds_::String_"));
+        inject_writer(rosout, publication("rt/rosout", "rcl_interfaces::msg::dds_::Log_"));
+        inject_reader(request, subscription("rq/add_two_intsRequest", "example_interfaces::srv::dds_::AddTwoInts_Request_"));
+        inject_writer(reply, publication("rr/add_two_intsReply", "example_interfaces::srv::dds_::AddTwoInts_Response_"));
+        inject_reader(plain, subscription("plain", "demo::Plain"));
+        inject_node_list(participant, {talker(), listener()});
+        settle();
+    }
+    RosNode talker() { return {"/", "talker", {gid_of(request)}, {gid_of(chatter), gid_of(rosout), gid_of(reply)}}; }
+    RosNode listener() { return {"/robot", "listener", {}, {}}; }
+
+    // The node's row in the store or the view's model; false when there is none.
+    bool node_row(GtkTreeModel *model, const std::string &name, GtkTreeIter *row) {
+        return find_entity_row(model, nullptr, key_text(participant) + " " + name, row);
+    }
+    std::string node_cell(const std::string &name, EntityColumn column) {
+        GtkTreeIter row;
+        if (!node_row(view.store(), name, &row)) return "<no row>";
+        return text_at(view.store(), &row, column);
+    }
+
+    DDS_EntityKey_t participant = participant_key(1, 1);
+    DDS_EntityKey_t chatter = endpoint_key(participant, 1, 0x03), rosout = endpoint_key(participant, 2, 0x03);
+    DDS_EntityKey_t request = endpoint_key(participant, 3, 0x04), reply = endpoint_key(participant, 4, 0x03);
+    DDS_EntityKey_t plain = endpoint_key(participant, 5, READER_KIND);
+};
+
+// A participant with nodes shows them between itself and its writers and readers, and is named
+// after them; what no node lists stays under it. ROS 2 names are shown, the built-in topics of
+// ROS 2 hidden with the built-in entities, and a node left out of the next list goes.
+TEST_F(RosNodesFlow, NodesAreALevelBetweenTheParticipantAndItsEndpoints) {
+    GtkWarnings warnings;
+    const std::string participant_name = "Participant (/talker, /robot/listener)";
+    EXPECT_EQ(view.cell(participant, COL_ENTITY), participant_name);
+    EXPECT_EQ(node_cell("/talker", COL_ENTITY), "/talker");
+    EXPECT_EQ(node_cell("/robot/listener", COL_ENTITY), "/robot/listener");
+    EXPECT_EQ(view.parent_label(chatter), "/talker");
+    EXPECT_EQ(view.parent_label(request), "/talker");
+    EXPECT_EQ(view.parent_label(plain), participant_name);
+    EXPECT_EQ(view.cell(chatter, COL_TOPIC), "/chatter");
+    EXPECT_EQ(view.cell(chatter, COL_TYPE), "std_msgs/msg/String");
+    EXPECT_EQ(view.cell(request, COL_TOPIC), "/add_two_ints (request)");
+    EXPECT_EQ(view.cell(plain, COL_TOPIC), "plain");
+    EXPECT_TRUE(view.shown(chatter));
+    EXPECT_FALSE(view.shown(rosout)) << "rt/rosout is built in";
+    GtkTreeIter shown_node;
+    EXPECT_TRUE(node_row(view.view_model(), "/robot/listener", &shown_node)) << "a node without endpoints shows";
+
+    inject_node_list(participant, {listener()}, 24);
+    settle();
+    EXPECT_EQ(node_cell("/talker", COL_ENTITY), "<no row>");
+    EXPECT_EQ(view.parent_label(chatter), "Participant (/robot/listener)");
+    EXPECT_EQ(view.parent_label(reply), "Participant (/robot/listener)");
+    inject_node_list(participant, {talker(), listener()});
+    settle();
+    EXPECT_EQ(view.parent_label(chatter), "/talker");
+    EXPECT_TRUE(view.shown(chatter));
+    EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
+}
+
+// "Show DDS names" shows the wire names; the tooltip always has both.
+TEST_F(RosNodesFlow, DdsNamesOnRequestAndBothNamesInTheTooltip) {
+    GtkTreePath *row = view.view_path(&chatter);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(tooltip_of(view.tree_view(), row, column("entity_tree_column_topic")), "/chatter\nDDS topic: rt/chatter");
+    view.toggle("cb_dds_names", true);
+    EXPECT_EQ(view.cell(chatter, COL_TOPIC), "rt/chatter");
+    EXPECT_EQ(view.cell(chatter, COL_TYPE), "std_msgs::msg::dds_::String_");
+    EXPECT_EQ(tooltip_of(view.tree_view(), row, column("entity_tree_column_type")),
+              "std_msgs::msg::dds_::String_\nROS 2 type: std_msgs/msg/String");
+    EXPECT_EQ(tooltip_of(view.tree_view(), row, column("entity_tree_column_topic")), "rt/chatter\nROS 2 topic: /chatter");
+    view.toggle("cb_dds_names", false);
+    EXPECT_EQ(view.cell(chatter, COL_TOPIC), "/chatter");
+    gtk_tree_path_free(row);
+}
+
+// The search finds a writer by its ROS 2 or its DDS name and by its node's name.
+TEST_F(RosNodesFlow, SearchFindsRosNamesDdsNamesAndNodes) {
+    struct Case {
+        const char *text;
+        bool chatter_shown, plain_shown;
+    };
+    const Case cases[] = {{"/chatter", true, false}, {"rt/chat", true, false}, {"std_msgs/msg", true, false},
+                          {"talker", true, true}, {"demo::Plain", false, true}};
+    GtkEntry *search = GTK_ENTRY(object("tree_search"));
+    for (const Case &c : cases) {
+        gtk_entry_set_text(search, c.text);
+        g_signal_emit_by_name(search, "search-changed");
+        settle();
+        EXPECT_EQ(view.shown(chatter), c.chatter_shown) << c.text;
+        EXPECT_EQ(view.shown(plain), c.plain_shown) << c.text << " (the participant's name holds every node's)";
+    }
+}
+
+// A node's row selected: the detail panel lists what the node offers.
+TEST_F(RosNodesFlow, TheDetailPanelOfANodeListsWhatItOffers) {
+    GtkTreeIter row;
+    ASSERT_TRUE(node_row(view.view_model(), "/talker", &row));
+    GtkTreePath *path = gtk_tree_model_get_path(view.view_model(), &row);
+    gtk_tree_view_set_cursor(view.tree_view(), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    settle();
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("status_info_textview")));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    EXPECT_STREQ(text,
+                 "ROS 2 node /talker\nof Participant (/talker, /robot/listener)\n"
+                 "\nPublishers:\n  /chatter: std_msgs/msg/String\n  /rosout: rcl_interfaces/msg/Log\n"
+                 "\nSubscribers:\n  none\n"
+                 "\nServices:\n  /add_two_ints: example_interfaces/srv/AddTwoInts\n"
+                 "\nClients:\n  none\n");
+    g_free(text);
+}
+
 }  // namespace
