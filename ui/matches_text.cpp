@@ -2,17 +2,28 @@
 
 #include <vector>
 
+#include "ros_names.h"
 #include "topic_analysis.h"
 
 namespace {
 
-// "<key> of <participant> on <host>", the participant as the window names it.
-std::string counterpart_text(const orrery_monitor &monitor, const EntityInfo &endpoint) {
+// "<key> of <participant> on <host>", the participant as the window names it, and its ROS 2
+// node when a node lists it: "<key> of node /talker of <participant> on <host>".
+template <typename Endpoint>
+std::string counterpart_text(const orrery_monitor &monitor, const Endpoint &endpoint) {
     const DDS_EntityKey_t participant_key = participant_key_of(endpoint.get_entity_key());
     const DomainParticipantInfo *participant = monitor.participants.find(participant_key);
     std::string text = entity_key_text(*endpoint.get_entity_key());
+    if (!endpoint.ros_node.empty()) text += " of node " + endpoint.ros_node;
     if (participant == nullptr) return text + " of an undiscovered participant";
     return text + " of " + participant->name + " on " + participant->host_address;
+}
+
+// "'/chatter' (DDS topic 'rt/chatter')" for a ROS 2 topic, "'chatter'" for a plain DDS one.
+std::string topic_text(const char *dds_topic) {
+    std::string ros_name = ros_topic_text(ros_topic_name(dds_topic));
+    if (ros_name.empty()) return std::string("'") + dds_topic + "'";
+    return "'" + ros_name + "' (DDS topic '" + dds_topic + "')";
 }
 
 // One counterpart a paragraph, in key order: its verdict, then its reasons indented.
@@ -29,7 +40,7 @@ std::string section(const orrery_monitor &monitor, const Self &self, const std::
                 match_verdict_name(pair.verdict);
         for (const std::string &reason : match_reasons(writer, reader, pair)) text += "\n    " + reason;
     }
-    if (counterparts.empty()) text += std::string("\n  no ") + other_side + " of '" + self.topic_name + "'";
+    if (counterparts.empty()) text += std::string("\n  no ") + other_side + " of " + topic_text(self.topic_name);
     return text;
 }
 

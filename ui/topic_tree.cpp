@@ -7,6 +7,7 @@
 
 #include "orrery_monitor.h"
 #include "record_texts.h"
+#include "shown_names.h"
 #include "tree_rows.h"
 
 namespace {
@@ -127,7 +128,6 @@ TopicTree::EndpointEntry &TopicTree::add_endpoint(const Endpoint &endpoint) {
     auto topic = topic_entries.find(entry.topic_name);
     if (topic == topic_entries.end()) {
         topic = topic_entries.emplace(entry.topic_name, TopicEntry{}).first;
-        topic->second.name = name_text(endpoint.topic_name);
         topic->second.counts = counts_text(verdicts.summary(entry.topic_name));
     }
     const std::string type_name = name_text(endpoint.type_name);
@@ -233,13 +233,15 @@ void TopicTree::refresh_counts(const std::string &topic_name) {
 
 // --- Shown rows -------------------------------------------------------------------------------
 
-// The check buttons' rules and the search: by topic, type, participant name or key.
+// The check buttons' rules and the search: by topic or type (their DDS or ROS 2 names),
+// participant name or key.
 bool TopicTree::passes(const EntityInfo *endpoint, const EndpointEntry &entry) const {
     const bool visible =
         with_record(endpoint, entry.writer, [&](const auto &record) { return is_visible(record, filter); });
     if (!visible || !search.active()) return visible;
     EndpointTexts texts = texts_of(endpoint, entry);
-    return search.matches({&texts.topic, &texts.type, &texts.participant, &texts.key});
+    std::string ros_topic = shown_topic_name(entry.topic_name, false), ros_type = shown_type_name(texts.type, false);
+    return search.matches({&texts.topic, &texts.type, &ros_topic, &ros_type, &texts.participant, &texts.key});
 }
 
 // A type row is shown while it holds a shown endpoint; the endpoint's own row exists only while
@@ -264,12 +266,14 @@ void TopicTree::insert_type_row(const std::string &topic_name, TopicEntry &topic
                                 TypeEntry &type, bool in_order) {
     if (topic.shown++ == 0) {
         int position = in_order ? position_before(tree_store, next_row_in_store(topic_entries, topic_name)) : -1;
-        gtk_tree_store_insert_with_values(tree_store, &topic.row, nullptr, position, TOPIC_COL_NAME, topic.name.c_str(),
+        gtk_tree_store_insert_with_values(tree_store, &topic.row, nullptr, position, TOPIC_COL_NAME,
+                                          shown_topic_name(topic_name, filter.dds_names).c_str(),
                                           TOPIC_COL_COUNTS, topic.counts.c_str(), TOPIC_COL_FOREGROUND, "black", -1);
         topic.in_store = true;
     }
     int position = in_order ? position_before(tree_store, next_row_in_store(topic.types, type_name)) : -1;
-    gtk_tree_store_insert_with_values(tree_store, &type.row, &topic.row, position, TOPIC_COL_NAME, type_name.c_str(),
+    gtk_tree_store_insert_with_values(tree_store, &type.row, &topic.row, position, TOPIC_COL_NAME,
+                                      shown_type_name(type_name, filter.dds_names).c_str(),
                                       TOPIC_COL_FOREGROUND, "black", -1);
     type.in_store = true;
     type.filled = false;
@@ -411,17 +415,19 @@ void TopicTree::update_visible() {
         open_again(open);
 }
 
-// A row by its name, a type row by its topic's and its own: what stays of it once the store is
-// filled again.
+// A topic row by its topic's DDS name, a type row by its topic's and its own: what stays of it
+// once the store is filled again, whichever names the rows show.
 std::string TopicTree::row_name(GtkTreeIter *row) const {
-    GtkTreeModel *model = GTK_TREE_MODEL(tree_store);
-    gchar *name = nullptr;
-    gtk_tree_model_get(model, row, TOPIC_COL_NAME, &name, -1);
-    std::string result = name != nullptr ? name : "";
-    g_free(name);
-    GtkTreeIter parent;
-    if (gtk_tree_model_iter_parent(model, &parent, row)) result = row_name(&parent) + "\n" + result;
-    return result;
+    GtkTreeIter topic_row;
+    const bool type_row = gtk_tree_model_iter_parent(GTK_TREE_MODEL(tree_store), &topic_row, row);
+    if (!type_row) topic_row = *row;
+    for (const auto &topic : topic_entries) {
+        if (!topic.second.in_store || !same_row(topic.second.row, topic_row)) continue;
+        if (!type_row) return topic.first;
+        for (const auto &type : topic.second.types)
+            if (type.second.in_store && same_row(type.second.row, *row)) return topic.first + "\n" + type.first;
+    }
+    return "";
 }
 
 std::unordered_set<std::string> TopicTree::open_rows() const {

@@ -96,7 +96,7 @@ private:
     struct TopicEntry {
         GtkTreeIter row;
         bool in_store = false;
-        std::string name, counts;                // as shown
+        std::string counts;                      // as shown
         std::map<std::string, TypeEntry> types;  // by type name
         size_t shown = 0;                        // shown types
     };

@@ -1236,4 +1236,31 @@ TEST_F(RosNodesFlow, TheDetailPanelOfANodeListsWhatItOffers) {
     g_free(text);
 }
 
+// The Matches section names a ROS 2 topic by both names, and a counterpart by its node.
+TEST_F(RosNodesFlow, MatchesNameTheTopicAndTheCounterpartsNode) {
+    auto matches_of = [&](const DDS_EntityKey_t &key) {
+        GtkTreePath *path = view.view_path(&key);
+        gtk_tree_view_set_cursor(view.tree_view(), path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+        settle();
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("matches_info_textview")));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        std::string result = text;
+        g_free(text);
+        return result;
+    };
+    EXPECT_EQ(matches_of(chatter), "Matches\n  no reader of '/chatter' (DDS topic 'rt/chatter')");
+    DDS_EntityKey_t subscriber = endpoint_key(participant, 6, READER_KIND);
+    inject_reader(subscriber, subscription("rt/chatter", "std_msgs::msg::dds_::String_"));
+    RosNode listening = listener();
+    listening.readers.push_back(gid_of(subscriber));
+    inject_node_list(participant, {talker(), listening});
+    settle();
+    EXPECT_NE(matches_of(chatter).find("reader " + key_text(subscriber) + " of node /robot/listener of Participant"),
+              std::string::npos)
+        << matches_of(chatter);
+}
+
 }  // namespace

@@ -345,4 +345,32 @@ TEST_F(TopicsView, InvalidUtf8NamesShowRepairedAndAreSearched) {
     EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
 }
 
+// ROS 2 names in the Topics view, the wire names on request; the rows the user opened stay open
+// whichever names they show, and the search finds either name.
+TEST_F(TopicsView, RosNamesOrDdsNamesAndOpenRowsStayOpen) {
+    inject_participant(make_key(7), "enclave=/;");
+    inject_writer(writer_key(7, 1), publication("rt/chatter", "std_msgs::msg::dds_::String_"));
+    inject_reader(reader_key(7, 2), subscription("rq/add_two_intsRequest", "example_interfaces::srv::dds_::AddTwoInts_Request_"));
+    settle_verdicts();
+    GtkTreeModel *model = gtk_tree_view_get_model(topic_view());
+    EXPECT_EQ(outline(model, {0}), (std::vector<std::string>{"/add_two_ints (request)",
+                                                           "  example_interfaces/srv/AddTwoInts (request)", "    ",
+                                                           "/chatter", "  std_msgs/msg/String", "    "}));
+    GtkTreePath *chatter_type = gtk_tree_path_new_from_indices(1, 0, -1);
+    gtk_tree_view_expand_to_path(topic_view(), chatter_type);
+    run_until_idle();
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object("cb_dds_names")), TRUE);
+    run_until_idle();
+    model = gtk_tree_view_get_model(topic_view());
+    EXPECT_EQ(outline(model, {0}), (std::vector<std::string>{"rq/add_two_intsRequest",
+                                                           "  example_interfaces::srv::dds_::AddTwoInts_Request_", "    ",
+                                                           "rt/chatter", "  std_msgs::msg::dds_::String_",
+                                                           "    DataWriter"}));
+    EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), chatter_type));
+    gtk_tree_path_free(chatter_type);
+    search("std_msgs/msg");
+    EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0}),
+              (std::vector<std::string>{"rt/chatter", "  std_msgs::msg::dds_::String_", "    DataWriter"}));
+}
+
 }  // namespace
