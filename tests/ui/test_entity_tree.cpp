@@ -1223,17 +1223,12 @@ TEST_F(RosNodesFlow, TheDetailPanelOfANodeListsWhatItOffers) {
     gtk_tree_view_set_cursor(view.tree_view(), path, nullptr, FALSE);
     gtk_tree_path_free(path);
     settle();
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("status_info_textview")));
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-    EXPECT_STREQ(text,
+    EXPECT_EQ(buffer_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("status_info_textview")))),
                  "ROS 2 node /talker\nof Participant (/talker, /robot/listener)\n"
                  "\nPublishers:\n  /chatter: std_msgs/msg/String\n  /rosout: rcl_interfaces/msg/Log\n"
                  "\nSubscribers:\n  none\n"
                  "\nServices:\n  /add_two_ints: example_interfaces/srv/AddTwoInts\n"
                  "\nClients:\n  none\n");
-    g_free(text);
 }
 
 // The Matches section names a ROS 2 topic by both names, and a counterpart by its node.
@@ -1243,13 +1238,7 @@ TEST_F(RosNodesFlow, MatchesNameTheTopicAndTheCounterpartsNode) {
         gtk_tree_view_set_cursor(view.tree_view(), path, nullptr, FALSE);
         gtk_tree_path_free(path);
         settle();
-        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("matches_info_textview")));
-        GtkTextIter start, end;
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        std::string result = text;
-        g_free(text);
-        return result;
+        return buffer_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("matches_info_textview"))));
     };
     EXPECT_EQ(matches_of(chatter), "Matches\n  no reader of '/chatter' (DDS topic 'rt/chatter')");
     DDS_EntityKey_t subscriber = endpoint_key(participant, 6, READER_KIND);
