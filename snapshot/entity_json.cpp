@@ -5,6 +5,7 @@
 
 #include "findings_json.h"
 #include "qos_json.h"
+#include "ros_json.h"
 #include "statistics_json.h"
 
 using json = nlohmann::ordered_json;
@@ -23,13 +24,16 @@ template <typename Endpoint>
 json endpoint_json(const Endpoint &endpoint) {
     json entity = {{"key", entity_key_text(*endpoint.get_entity_key())},
                    {"topic", endpoint.topic_name},
-                   {"type", endpoint.type_name},
-                   {"alive", endpoint.is_alive()},
+                   {"type", endpoint.type_name}};
+    json ros_name = ros_name_json(endpoint.topic_name, endpoint.type_name);
+    if (!ros_name.is_null()) entity["ros_name"] = ros_name;
+    if (!endpoint.ros_node.empty()) entity["ros_node"] = endpoint.ros_node;
+    entity.update(json{{"alive", endpoint.is_alive()},
                    {"incompatible_qos", endpoint.incompatible_qos},
                    {"inconsistent_topic", endpoint.inconsistent_topic},
                    {"qos_from", qos_source(endpoint.has_description)},
                    {"qos", qos_json(endpoint.qos, endpoint.has_description)},
-                   {"partitions", endpoint.discovered.match.partitions}};
+                   {"partitions", endpoint.discovered.match.partitions}});
     if (endpoint.discovered.match.partitions_omitted > 0)
         entity["partitions_omitted"] = endpoint.discovered.match.partitions_omitted;
     if (endpoint.has_description) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "entity_json.h"
+#include "ros_json.h"
 #include "findings_json.h"
 #include "topics_json.h"
 
@@ -104,9 +105,11 @@ HostMap group_records(const orrery_monitor &monitor) {
     return hosts;
 }
 
-json participant_json(const std::string &key, const ParticipantGroup &group) {
+json participant_json(const orrery_monitor &monitor, const std::string &key, const ParticipantGroup &group) {
     json participant = group.participant != nullptr ? entity_json(*group.participant)
                                                     : json{{"key", key}, {"discovered", false}};
+    if (group.participant != nullptr && !group.participant->ros_nodes.empty())
+        participant["ros_nodes"] = ros_nodes_json(monitor, *group.participant);
     json &writers = participant["writers"] = json::array();
     for (const auto &writer : group.writers) writers.push_back(entity_json(*writer.second));
     json &readers = participant["readers"] = json::array();
@@ -115,14 +118,14 @@ json participant_json(const std::string &key, const ParticipantGroup &group) {
 }
 
 // The "hosts" list, at the document's second level of indentation.
-bool write_hosts(BlockWriter &out, const HostMap &hosts) {
+bool write_hosts(BlockWriter &out, const orrery_monitor &monitor, const HostMap &hosts) {
     if (hosts.empty()) return out.append("  \"hosts\": []\n");
     bool written = out.append("  \"hosts\": [\n");
     for (auto host = hosts.begin(); written && host != hosts.end(); ++host) {
         written = out.append("    {\n      \"address\": " + indented_text(host->first, 6) + ",\n      \"participants\": [\n");
         for (auto group = host->second.begin(); written && group != host->second.end(); ++group) {
             bool last = std::next(group) == host->second.end();
-            written = out.append("        " + indented_text(participant_json(group->first, group->second), 8) +
+            written = out.append("        " + indented_text(participant_json(monitor, group->first, group->second), 8) +
                                  (last ? "\n" : ",\n"));
         }
         written = written && out.append(std::next(host) == hosts.end() ? "      ]\n    }\n" : "      ]\n    },\n");
@@ -164,7 +167,7 @@ bool snapshot_stream(const orrery_monitor &monitor, int32_t domain_id, std::chro
                               ",\n  \"domain_id\": " + std::to_string(domain_id) + ",\n  \"time\": \"" +
                               utc_text(time) + "\",\n" + recording_text + "  \"findings\": " +
                               indented_text(findings, 2) + ",\n");
-    written = written && write_topics(out, topics) && write_hosts(out, group_records(monitor)) && out.append("}\n");
+    written = written && write_topics(out, topics) && write_hosts(out, monitor, group_records(monitor)) && out.append("}\n");
     return written && out.flush();
 }
 

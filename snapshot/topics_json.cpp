@@ -1,5 +1,7 @@
 #include "topics_json.h"
 
+#include "ros_json.h"
+
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -22,7 +24,9 @@ std::string topic_text(TopicMap::const_iterator topic, const TopicAnalysis &anal
     json unmatched = json::array();
     for (const UnmatchedEndpoint &endpoint : analysis.unmatched)
         unmatched.push_back(entity_key_text(*endpoint.endpoint->get_entity_key()));
-    std::string text = "{" + line + "\"name\": " + compact(topic->first) + "," + line + "\"writers\": " +
+    const json ros_name = ros_topic_json(topic->first);
+    std::string text = "{" + line + "\"name\": " + compact(topic->first) + "," + line +
+                       (ros_name.is_null() ? "" : "\"ros_name\": " + compact(ros_name) + "," + line) + "\"writers\": " +
                        compact(writers) + "," + line + "\"readers\": " + compact(readers) + "," + line +
                        "\"matched_pairs\": " + std::to_string(analysis.matched_pairs) + "," + line +
                        "\"unmatched\": " + compact(unmatched) + "," + line + "\"near_misses\": " +

@@ -303,6 +303,44 @@ TEST(SnapshotOutput, WritesTheFileOrADescriptorOrSaysWhyNot) {
     EXPECT_EQ(error, "Cannot write the snapshot to " + missing + ": No such file or directory");
 }
 
+// ROS 2 names beside the DDS names of topics, writers and readers, and a participant's nodes
+// with what each offers.
+TEST_F(SnapshotTest, RosNamesAndNodesStandBesideTheDdsNames) {
+    DDS_EntityKey_t participant_key = make_key(0x0b);
+    DDS_EntityKey_t chatter = endpoint_key(participant_key, 1, 0x03), plain = endpoint_key(participant_key, 2, 0x07);
+    DDS_EntityKey_t request = endpoint_key(participant_key, 3, 0x04);
+    inject_participant(participant_key, "enclave=/;");
+    inject_writer(chatter, publication("rt/chatter", "std_msgs::msg::dds_::String_"));
+    inject_reader(plain, subscription("plain", "demo::Plain"));
+    inject_reader(request, subscription("rq/add_two_intsRequest", "example_interfaces::srv::dds_::AddTwoInts_Request_"));
+    inject_node_list(participant_key, {{"/", "talker", {gid_of(request)}, {gid_of(chatter)}}});
+    flush();
+    json doc = document();
+    json writer = endpoint(doc, chatter, "writers");
+    EXPECT_EQ(writer.at("topic"), "rt/chatter");
+    EXPECT_EQ(writer.at("ros_name"), (json{{"topic", "/chatter"}, {"type", "std_msgs/msg/String"}}));
+    EXPECT_EQ(writer.at("ros_node"), "/talker");
+    json reader = endpoint(doc, plain, "readers");
+    EXPECT_FALSE(reader.contains("ros_name"));
+    EXPECT_FALSE(reader.contains("ros_node"));
+    json topics = doc.at("topics");
+    auto topic_named = [&](const std::string &name) {
+        for (const json &topic : topics)
+            if (topic.at("name") == name) return topic;
+        return json(nullptr);
+    };
+    EXPECT_EQ(topic_named("rt/chatter").at("ros_name"), "/chatter");
+    EXPECT_FALSE(topic_named("plain").contains("ros_name"));
+    json participant = doc.at("hosts").at(0).at("participants").at(0);
+    EXPECT_EQ(participant.at("name"), "Participant (/talker)");
+    EXPECT_EQ(participant.at("ros_nodes"),
+              json::parse(R"([{"name": "/talker", "writers": [")" + entity_key_text(chatter) + R"("], "readers": [")" +
+                          entity_key_text(request) +
+                          R"("], "publishers": [{"name": "/chatter", "type": "std_msgs/msg/String"}], "subscribers": [],
+                           "services": [{"name": "/add_two_ints", "type": "example_interfaces/srv/AddTwoInts"}],
+                           "clients": []}])"));
+}
+
 TEST_F(SnapshotTest, AnEmptyDomainAndAStoppedSinkGiveAValidDocumentAndFalse) {
     json empty = document();
     EXPECT_EQ(empty.at("hosts"), json::array());
