@@ -12,7 +12,7 @@
 #include <norvadds/testing.h>
 
 #include "orrery_monitor.h"
-#include "ros_discovery_info.h"
+#include "node_list_bytes.h"
 #include "test_support.h"
 
 namespace monitor_test {
@@ -52,9 +52,6 @@ void dispose_reader(const DDS_EntityKey_t &key);
 
 // A ROS 2 node list ("ros_discovery_info") of the participant, serialized as ROS 2 does, with
 // Gids of gid_size bytes (16 or 24); the participant's Gid is its key.
-RosGid gid_of(const DDS_EntityKey_t &key);
-std::vector<uint8_t> node_list_bytes(const DDS_EntityKey_t &participant, const std::vector<RosNode> &nodes,
-                                     size_t gid_size = 16);
 void inject_node_list(const DDS_EntityKey_t &participant, const std::vector<RosNode> &nodes, size_t gid_size = 16);
 void inject_node_list_bytes(const DDS_EntityKey_t &participant, const std::vector<uint8_t> &bytes);
 
