@@ -1,4 +1,4 @@
-// A tap on the nine readers: when set, every sample a handler takes is shown to it as the handler
+// A tap on the ten readers: when set, every sample a handler takes is shown to it as the handler
 // handles it, with the reader it came from. The recorder is its one user. It runs on the
 // library's listener threads under the monitor's lock, so it must only copy or queue, never
 // block.
