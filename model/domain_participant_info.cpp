@@ -85,20 +85,35 @@ NameItems split_name_items(dds_UserDataQosPolicy *user_data) {
     return items;
 }
 
-// "/talker, /listener", at most three names and then how many more.
+// "/talker, /listener": the nodes in the list, at most three names and then how many more;
+// empty when there is none.
 std::string node_names_text(const RosNodes &nodes) {
     const size_t shown = 3;
     std::string text;
-    for (size_t i = 0; i < nodes.size() && i < shown; ++i) text += (i == 0 ? "" : ", ") + nodes[i].name;
-    if (nodes.size() > shown) text += " and " + std::to_string(nodes.size() - shown) + " more";
+    size_t count = 0;
+    for (const RosNodeEntry &node : nodes) {
+        if (!node.alive) continue;
+        if (count++ < shown) text += (text.empty() ? "" : ", ") + node.name;
+    }
+    if (count > shown) text += " and " + std::to_string(count - shown) + " more";
     return text;
 }
 
 }  // namespace
 
-void DomainParticipantInfo::set_ros_nodes(RosNodes nodes) {
-    ros_nodes = std::move(nodes);
+void DomainParticipantInfo::set_ros_nodes(RosNodes listed, Clock::time_point now) {
+    ros_nodes = ros_nodes_after(ros_nodes, std::move(listed), now);
     compose_name();
+}
+
+bool DomainParticipantInfo::forget_nodes_left_before(Clock::time_point cutoff) {
+    auto gone = std::remove_if(ros_nodes.begin(), ros_nodes.end(), [&](const RosNodeEntry &node) {
+        return !node.alive && node.not_alive_since < cutoff;
+    });
+    if (gone == ros_nodes.end()) return false;
+    ros_nodes.erase(gone, ros_nodes.end());
+    compose_name();
+    return true;
 }
 
 // "Participant (<namespace><name>)" from the user data; without either item there, the
@@ -109,6 +124,6 @@ void DomainParticipantInfo::compose_name() {
     if (qos.user_data.size != 0) items = split_name_items(&qos.user_data);
     if (items.has_name || items.has_namespace) name += " (" + items.name_space + items.name + ")";
     else if (!entity_name.empty()) name += " (" + entity_name + ")";
-    else if (!ros_nodes.empty()) name += " (" + node_names_text(ros_nodes) + ")";
+    else if (!node_names_text(ros_nodes).empty()) name += " (" + node_names_text(ros_nodes) + ")";
     if (name_suffix != 0) name += ": " + std::to_string(name_suffix);
 }

@@ -26,9 +26,12 @@ public:
     void update(const DDSMonitoring_DomainParticipantDescription *desc);
     void update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat);
 
-    // The participant's ROS 2 node list, replaced whole by each list it publishes; the display
-    // name follows (a participant without a name of its own is named after its nodes).
-    void set_ros_nodes(RosNodes nodes);
+    // The participant's ROS 2 node list, replaced by each list it publishes (the nodes it leaves
+    // out are kept, not alive since now); the display name follows (a participant without a name
+    // of its own is named after its nodes).
+    void set_ros_nodes(RosNodes listed, Clock::time_point now);
+    // Forgets the nodes not alive since before cutoff; whether any went.
+    bool forget_nodes_left_before(Clock::time_point cutoff);
 
     // "DomainParticipant(<key text>)"
     std::string to_string() const;

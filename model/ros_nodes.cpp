@@ -45,8 +45,26 @@ RosNodes ros_nodes_of(const ParticipantEntitiesInfo &info, const DDS_EntityKey_t
     return nodes;
 }
 
+RosNodes ros_nodes_after(const RosNodes &previous, RosNodes listed, std::chrono::steady_clock::time_point now) {
+    for (const RosNodeEntry &node : previous) {
+        bool listed_again = std::any_of(listed.begin(), listed.end(),
+                                        [&](const RosNodeEntry &entry) { return entry.alive && entry.name == node.name; });
+        if (listed_again) continue;
+        listed.push_back(node);
+        if (node.alive) {
+            listed.back().alive = false;
+            listed.back().not_alive_since = now;
+        }
+    }
+    return listed;
+}
+
 std::string ros_node_owning(const RosNodes &nodes, const DDS_EntityKey_t &endpoint_key) {
-    for (const RosNodeEntry &node : nodes)
-        if (holds(node.writers, endpoint_key) || holds(node.readers, endpoint_key)) return node.name;
-    return "";
+    const RosNodeEntry *left = nullptr;
+    for (const RosNodeEntry &node : nodes) {
+        if (!holds(node.writers, endpoint_key) && !holds(node.readers, endpoint_key)) continue;
+        if (node.alive) return node.name;
+        if (left == nullptr) left = &node;
+    }
+    return left != nullptr ? left->name : "";
 }

@@ -1,8 +1,10 @@
 // The ROS 2 nodes of one participant as the monitor keeps them: each node's full name and the
-// keys of the writers and readers it owns, in the monitor's key form. Plain data: no threads, no
+// keys of the writers and readers it owns, in the monitor's key form; a node the participant's
+// list no longer holds is kept, not alive, as a record that left is. Plain data: no threads, no
 // DDS calls.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 struct RosNodeEntry {
     std::string name;  // "/talker", "/robot/position_logger"
     std::vector<DDS_EntityKey_t> writers, readers;
+    bool alive = true;  // false once the participant's list left it out
+    std::chrono::steady_clock::time_point not_alive_since{};
 };
 
 using RosNodes = std::vector<RosNodeEntry>;
@@ -26,5 +30,10 @@ std::string ros_node_full_name(const std::string &name_space, const std::string 
 // prefix; any other keeps its bytes.
 RosNodes ros_nodes_of(const ParticipantEntitiesInfo &info, const DDS_EntityKey_t &participant_key);
 
-// The name of the node that owns the writer or reader, or empty when no node lists it.
+// The nodes of a new list, then the nodes of the previous one it leaves out, not alive (since
+// now, or since they left).
+RosNodes ros_nodes_after(const RosNodes &previous, RosNodes listed, std::chrono::steady_clock::time_point now);
+
+// The name of the node that owns the writer or reader, or empty when no node lists it: a node
+// in the list first, else one that left.
 std::string ros_node_owning(const RosNodes &nodes, const DDS_EntityKey_t &endpoint_key);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "listener_calls.h"
+#include "ros_node_owners.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ void add_participant_keys(const EntityRegistry<Record> &registry, ParticipantKey
     registry.walk([keys](Record *record) { keys->insert(participant_key_of(record->get_entity_key())); });
 }
 
+// The ROS 2 nodes that left longer than the retention ago; each participant that loses one is
+// reported changed.
+void sweep_nodes(orrery_monitor *monitor, EntityInfo::Clock::time_point now, std::chrono::seconds retention) {
+    monitor->participants.walk([&](DomainParticipantInfo *participant) {
+        change_ros_nodes(monitor, participant, [&] { return participant->forget_nodes_left_before(now - retention); });
+    });
+}
+
 }  // namespace
 
 size_t sweep_records(orrery_monitor *monitor, EntityInfo::Clock::time_point now, std::chrono::seconds retention) {
@@ -42,6 +51,7 @@ size_t sweep_records(orrery_monitor *monitor, EntityInfo::Clock::time_point now,
     auto leaves = [&](const EntityInfo &record) { return expired(record, now, retention); };
     size_t removed = sweep_registry(monitor, monitor->writers, leaves);
     removed += sweep_registry(monitor, monitor->readers, leaves);
+    sweep_nodes(monitor, now, retention);
 
     ParticipantKeys with_endpoints;
     add_participant_keys(monitor->writers, &with_endpoints);

@@ -1,5 +1,6 @@
 // The retention sweep: records that have not been alive for longer than the retention leave the
-// registries, so that memory stays flat while a domain churns. Writers and readers go first; a
+// registries, so that memory stays flat while a domain churns, and so do the ROS 2 nodes that
+// left a participant's list that long ago. Writers and readers go first; a
 // participant goes only once none of its writers and readers is left in the registries; an alive
 // record never goes. Each record that leaves is handed to the listener's removed slot, which
 // deletes it once its outputs have let go of it (or deleted at once without a slot).

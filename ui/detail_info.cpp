@@ -94,8 +94,8 @@ std::string node_status(const DomainParticipantInfo &participant, const std::str
     auto node = std::find_if(participant.ros_nodes.begin(), participant.ros_nodes.end(),
                              [&](const RosNodeEntry &entry) { return valid_utf8(entry.name.c_str(), entry.name.size()) == node_name; });
     const orrery_monitor *monitor = orrery_monitor_get_instance();
-    if (node == participant.ros_nodes.end() || monitor == nullptr)
-        return valid_utf8((text + "\nGone: its participant's node list no longer holds it").c_str());
+    if (node == participant.ros_nodes.end() || monitor == nullptr) return valid_utf8((text + "\nForgotten").c_str());
+    if (!node->alive) text += "\nDisposed: its participant's node list no longer holds it\n";
     RosNodeView view = ros_node_view(*monitor, *node);
     append_interfaces(text, "Publishers", view.interfaces.publishers);
     append_interfaces(text, "Subscribers", view.interfaces.subscribers);

@@ -267,7 +267,23 @@ void EntityTree::insert_and_refresh_endpoint_row(Endpoint *endpoint, const Domai
 //
 // A participant with ROS 2 nodes shows them as rows between it and its writers and readers; the
 // writers and readers no node lists stay under the participant. A node row has no record: its
-// EntityId is its participant's key text, a space and its name.
+// EntityId is its participant's key text, a space and its name. A node that left the
+// participant's list is shown as a disposed entity is, until the retention sweep forgets it.
+
+namespace {
+
+// The participant's node of that name as its row shows it, or null.
+const RosNodeEntry *node_named(const DomainParticipantInfo &participant, const std::string &shown_name) {
+    for (const RosNodeEntry &node : participant.ros_nodes)
+        if (valid_utf8(node.name.c_str(), node.name.size()) == shown_name) return &node;
+    return nullptr;
+}
+
+const char *node_foreground(const DomainParticipantInfo &participant, const RosNodeEntry *node) {
+    return node != nullptr && node->alive ? foreground_of(participant) : "gray";
+}
+
+}  // namespace
 
 // The row an endpoint's row goes under: its node's row, or its participant's.
 template <typename Endpoint>
@@ -284,9 +300,10 @@ GtkTreeIter EntityTree::find_or_append_node_row(const DomainParticipantInfo &par
     if (found != rows.end()) return found->second;
     std::string node_id = key_text_of(participant) + " " + valid_utf8(name.c_str(), name.size());
     GtkTreeIter row;
+    const std::string shown_name = valid_utf8(name.c_str(), name.size());
     gtk_tree_store_insert_with_values(tree_store, &row, participant_row, -1, COL_ENTITY_ID, node_id.c_str(),
-                                      COL_ENTITY, valid_utf8(name.c_str(), name.size()).c_str(), COL_VISIBLE, FALSE,
-                                      COL_FOREGROUND, foreground_of(participant), -1);
+                                      COL_ENTITY, shown_name.c_str(), COL_VISIBLE, FALSE, COL_FOREGROUND,
+                                      node_foreground(participant, node_named(participant, shown_name)), -1);
     rows.emplace(name, row);
     set_flag_cell(tree_store, &row, COL_VISIBLE, node_row_passes(&row));
     update_participant_visible(participant_row);
@@ -294,16 +311,18 @@ GtkTreeIter EntityTree::find_or_append_node_row(const DomainParticipantInfo &par
     return row;
 }
 
-// The participant's node rows follow its node list: a node that left takes its row along, and
-// the writers and readers still under it move to where their records now say they belong.
+// The participant's node rows follow its nodes: a node forgotten takes its row along, and the
+// writers and readers still under it move to where their records now say they belong.
 void EntityTree::update_node_rows(const DomainParticipantInfo &participant, GtkTreeIter *participant_row) {
     auto rows = node_rows.find(&participant);
     if (rows != node_rows.end()) {
         for (auto row = rows->second.begin(); row != rows->second.end();) {
-            bool listed = std::any_of(participant.ros_nodes.begin(), participant.ros_nodes.end(),
-                                      [&](const RosNodeEntry &node) { return node.name == row->first; });
-            if (listed) {
-                set_text_cell(tree_store, &row->second, COL_FOREGROUND, foreground_of(participant));
+            bool kept = std::any_of(participant.ros_nodes.begin(), participant.ros_nodes.end(),
+                                    [&](const RosNodeEntry &node) { return node.name == row->first; });
+            if (kept) {
+                const RosNodeEntry *node = node_named(participant, text_cell(&row->second, COL_ENTITY));
+                set_text_cell(tree_store, &row->second, COL_FOREGROUND, node_foreground(participant, node));
+                set_flag_cell(tree_store, &row->second, COL_VISIBLE, node_row_passes(&row->second));
                 ++row;
                 continue;
             }
@@ -675,16 +694,19 @@ bool EntityTree::endpoint_passes(const Endpoint &endpoint, GtkTreeIter *parent_r
     return search.matches({&topic, &type, &ros_topic, &ros_type, &participant_name, &node_name, &key});
 }
 
-// A node is shown while its participant is; during a search, when its name matches or it holds
-// a shown row.
+// A node is shown while its participant is, and while it is in the participant's list (or
+// disposed entities are shown, or it holds a shown row); during a search, when its name matches
+// or it holds a shown row.
 bool EntityTree::node_row_passes(GtkTreeIter *node_row) const {
     GtkTreeIter participant_row = participant_row_above(node_row);
     DomainParticipantInfo *participant = nullptr;
     gtk_tree_model_get(GTK_TREE_MODEL(tree_store), &participant_row, COL_INFO_PTR, &participant, -1);
     if (participant == nullptr || !is_visible(*participant, filter)) return false;
-    if (!search.active() || holds_shown_row(node_row)) return true;
+    if (holds_shown_row(node_row)) return true;
     std::string name = text_cell(node_row, COL_ENTITY);
-    return search.matches({&name});
+    const RosNodeEntry *node = node_named(*participant, name);
+    if ((node == nullptr || !node->alive) && !filter.show_disposed) return false;
+    return !search.active() || search.matches({&name});
 }
 
 bool EntityTree::participant_passes(const DomainParticipantInfo &participant, bool holds_shown_row) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "monitor_fixture.h"
+#include "record_sweep.h"
 #include "test_support.h"
 
 using namespace monitor_test;
@@ -96,21 +97,42 @@ TEST_F(RosNodesTest, AListNamesTheNodesOfItsEndpointsWhicheverCameFirst) {
     EXPECT_EQ(reader(unclaimed_by_list)->ros_node, "/robot/listener");
 }
 
-TEST_F(RosNodesTest, ANodeLeftOutOfTheNextListLeavesItsEndpointsToTheParticipant) {
+// A node the next list leaves out stays, not alive, with its writers and readers, as a record
+// that left does; it comes back with a list that holds it again, and the retention sweep forgets
+// it, leaving its writers and readers to the participant.
+TEST_F(RosNodesTest, ANodeLeftOutOfTheNextListStaysNotAliveUntilTheSweep) {
     inject_node_list_bytes(participant_key, list_bytes({talker(), listener()}));
     inject_reader(unclaimed_by_list, subscription("rt/chatter", "std_msgs::msg::dds_::String_"));
     inject_node_list_bytes(participant_key, list_bytes({listener()}, 24));
     flush();
     DomainParticipantInfo *p = participant(participant_key);
-    ASSERT_EQ(p->ros_nodes.size(), 1u);
+    ASSERT_EQ(p->ros_nodes.size(), 2u);
+    EXPECT_EQ(p->ros_nodes[0].name, "/robot/listener");
+    EXPECT_TRUE(p->ros_nodes[0].alive);
+    EXPECT_EQ(p->ros_nodes[1].name, "/talker");
+    EXPECT_FALSE(p->ros_nodes[1].alive);
     EXPECT_EQ(p->name, "Participant (/robot/listener)");
-    EXPECT_EQ(writer(chatter)->ros_node, "");
-    EXPECT_EQ(reader(request)->ros_node, "");
+    EXPECT_EQ(writer(chatter)->ros_node, "/talker");
     EXPECT_EQ(reader(unclaimed_by_list)->ros_node, "/robot/listener");
+
     inject_node_list_bytes(participant_key, list_bytes({}));
+    inject_node_list_bytes(participant_key, list_bytes({talker()}));
     flush();
-    EXPECT_TRUE(p->ros_nodes.empty());
-    EXPECT_EQ(p->name, "Participant");
+    ASSERT_EQ(p->ros_nodes.size(), 2u);
+    EXPECT_TRUE(p->ros_nodes[0].alive) << "the talker is back";
+    EXPECT_FALSE(p->ros_nodes[1].alive);
+    EXPECT_EQ(p->name, "Participant (/talker)");
+
+    CallbackLog::take();
+    const std::chrono::seconds retention(60);
+    EXPECT_EQ(sweep_records(monitor(), EntityInfo::Clock::now() + retention / 2, retention), 0u);
+    EXPECT_EQ(p->ros_nodes.size(), 2u) << "not yet";
+    sweep_records(monitor(), EntityInfo::Clock::now() + retention * 2, retention);
+    ASSERT_EQ(p->ros_nodes.size(), 1u);
+    EXPECT_EQ(p->ros_nodes[0].name, "/talker");
+    EXPECT_EQ(reader(unclaimed_by_list)->ros_node, "");
+    EXPECT_EQ(CallbackLog::take(),
+              (Callbacks{{"participant_info", p}, {"datareader_info", reader(unclaimed_by_list)}}));
 }
 
 TEST_F(RosNodesTest, ANameOfItsOwnWinsOverTheNodesAndManyNodesAreCounted) {

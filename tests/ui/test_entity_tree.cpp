@@ -12,6 +12,7 @@
 #include "entity_rows.h"
 #include "entity_tree.h"
 #include "record_lock.h"
+#include "record_sweep.h"
 #include "ui_fixture.h"
 #include "ui_resources.h"
 
@@ -1150,7 +1151,8 @@ protected:
 
 // A participant with nodes shows them between itself and its writers and readers, and is named
 // after them; what no node lists stays under it. ROS 2 names are shown, the built-in topics of
-// ROS 2 hidden with the built-in entities, and a node left out of the next list goes.
+// ROS 2 hidden with the built-in entities, and a node left out of the next list goes as an
+// entity that left does: shown as disposed, then forgotten by the retention sweep.
 TEST_F(RosNodesFlow, NodesAreALevelBetweenTheParticipantAndItsEndpoints) {
     GtkWarnings warnings;
     const std::string participant_name = "Participant (/talker, /robot/listener)";
@@ -1169,15 +1171,30 @@ TEST_F(RosNodesFlow, NodesAreALevelBetweenTheParticipantAndItsEndpoints) {
     GtkTreeIter shown_node;
     EXPECT_TRUE(node_row(view.view_model(), "/robot/listener", &shown_node)) << "a node without endpoints shows";
 
-    inject_node_list(participant, {listener()}, 24);
-    settle();
-    EXPECT_EQ(node_cell("/talker", COL_ENTITY), "<no row>");
-    EXPECT_EQ(view.parent_label(chatter), "Participant (/robot/listener)");
-    EXPECT_EQ(view.parent_label(reply), "Participant (/robot/listener)");
-    inject_node_list(participant, {talker(), listener()});
+
+    GtkTreeIter row;
+    inject_node_list(participant, {talker(), listener()});  // the same list again: nothing moves
     settle();
     EXPECT_EQ(view.parent_label(chatter), "/talker");
-    EXPECT_TRUE(view.shown(chatter));
+
+    // The talker shuts down: its writers and readers go, and the next list leaves it out.
+    for (const DDS_EntityKey_t &key : {chatter, rosout, reply}) dispose_writer(key);
+    dispose_reader(request);
+    inject_node_list(participant, {listener()}, 24);
+    settle();
+    EXPECT_EQ(view.cell(participant, COL_ENTITY), "Participant (/robot/listener)");
+    EXPECT_EQ(node_cell("/talker", COL_FOREGROUND), "gray");
+    EXPECT_FALSE(node_row(view.view_model(), "/talker", &row)) << "a node that left is hidden as disposed entities are";
+    view.toggle("cb_show_disposed", true);
+    EXPECT_TRUE(node_row(view.view_model(), "/talker", &row));
+    EXPECT_EQ(view.parent_label(chatter), "/talker");
+
+    const std::chrono::seconds retention(60);
+    sweep_records(orrery_monitor_get_instance(), EntityInfo::Clock::now() + retention * 2, retention);
+    settle();
+    EXPECT_EQ(node_cell("/talker", COL_ENTITY), "<no row>") << "the sweep forgets it";
+    EXPECT_FALSE(view.has_row(chatter));
+    EXPECT_EQ(view.parent_label(plain), "Participant (/robot/listener)");
     EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
 }
 
