@@ -19,7 +19,7 @@ void DomainParticipantInfo::update(const dds_ParticipantBuiltinTopicData *data) 
     memset(&qos, 0, sizeof qos);
     qos.user_data = data->user_data;
     entity_name.assign(data->entity_name, strnlen(data->entity_name, sizeof data->entity_name));
-    compose_name();
+    read_user_data_items();
     size_t label_length = strnlen(data->host_label, sizeof data->host_label);
     if (label_length != 0) {
         label_length = std::min(label_length, sizeof host_address - 1);
@@ -38,7 +38,7 @@ void DomainParticipantInfo::update(const DDSMonitoring_DomainParticipantDescript
     dds_DomainParticipantQos_copy(&qos, &qos);
     has_description = true;
     name_suffix = desc->name_suffix;
-    compose_name();
+    read_user_data_items();
 }
 
 void DomainParticipantInfo::update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat) {
@@ -54,35 +54,11 @@ std::string DomainParticipantInfo::to_string() const {
 
 namespace {
 
-struct NameItems {
-    bool has_name = false;
-    bool has_namespace = false;
-    std::string name;
-    std::string name_space;
-};
-
-// Splits the user data at ';' into "name=..." and "namespace=..." items; a later item wins.
-// Each ';' that ends an item is overwritten with a NUL in the stored value, which the QoS view
-// shows afterwards. The text ends at the first NUL or at the end of the 256-byte value.
-NameItems split_name_items(dds_UserDataQosPolicy *user_data) {
-    NameItems items;
-    char *text = reinterpret_cast<char *>(user_data->value);
-    size_t length = strnlen(text, sizeof user_data->value);
-    for (size_t start = 0; start < length;) {
-        char *separator = static_cast<char *>(memchr(text + start, ';', length - start));
-        size_t end = separator != nullptr ? static_cast<size_t>(separator - text) : length;
-        if (separator != nullptr) *separator = '\0';
-        std::string piece(text + start, end - start);
-        if (piece.compare(0, 10, "namespace=") == 0) {
-            items.has_namespace = true;
-            items.name_space = piece.substr(10);
-        } else if (piece.compare(0, 5, "name=") == 0) {
-            items.has_name = true;
-            items.name = piece.substr(5);
-        }
-        start = end + 1;
-    }
-    return items;
+// Each ';' of the user data's text becomes a NUL in the stored value, which the QoS view and the
+// snapshot then show up to the end of its first item.
+void end_items_with_nul(dds_UserDataQosPolicy &user_data) {
+    char *text = reinterpret_cast<char *>(user_data.value);
+    std::replace(text, text + user_data_text_length(user_data), ';', '\0');
 }
 
 // "/talker, /listener": the nodes in the list, at most three names and then how many more;
@@ -116,13 +92,21 @@ bool DomainParticipantInfo::forget_nodes_left_before(Clock::time_point cutoff) {
     return true;
 }
 
+// What the user data's items say: the ROS 2 enclave and the name the participant gives itself.
+void DomainParticipantInfo::read_user_data_items() {
+    const UserDataItems items = user_data_items(qos.user_data);
+    ros_enclave = user_data_item(items, "enclave");
+    has_own_name_ = items.count("name") != 0 || items.count("namespace") != 0;
+    own_name_ = user_data_item(items, "namespace") + user_data_item(items, "name");
+    compose_name();
+    end_items_with_nul(qos.user_data);
+}
+
 // "Participant (<namespace><name>)" from the user data; without either item there, the
 // entity name the participant announced takes their place, and without one, its ROS 2 nodes.
 void DomainParticipantInfo::compose_name() {
     name = "Participant";
-    NameItems items;
-    if (qos.user_data.size != 0) items = split_name_items(&qos.user_data);
-    if (items.has_name || items.has_namespace) name += " (" + items.name_space + items.name + ")";
+    if (has_own_name_) name += " (" + own_name_ + ")";
     else if (!entity_name.empty()) name += " (" + entity_name + ")";
     else if (!node_names_text(ros_nodes).empty()) name += " (" + node_names_text(ros_nodes) + ")";
     if (name_suffix != 0) name += ": " + std::to_string(name_suffix);

@@ -11,6 +11,7 @@
 #include "entity_info.h"
 #include "ros_nodes.h"
 #include "statistics_history.h"
+#include "user_data_items.h"
 
 class DomainParticipantInfo : public EntityInfo {
 public:
@@ -19,10 +20,11 @@ public:
     DomainParticipantInfo(const DomainParticipantInfo &) = delete;
     DomainParticipantInfo &operator=(const DomainParticipantInfo &) = delete;
 
-    // Discovery: the QoS becomes the sample's user data only; entity name, display name and
-    // host address follow.
+    // Discovery: the QoS becomes the sample's user data only; entity name, display name, ROS 2
+    // enclave and host address follow.
     void update(const dds_ParticipantBuiltinTopicData *data);
-    // Description: the full QoS (deep-copied out of the sample) and the name suffix.
+    // Description: the full QoS (deep-copied out of the sample), the name suffix, and the display
+    // name and ROS 2 enclave from the QoS's user data.
     void update(const DDSMonitoring_DomainParticipantDescription *desc);
     void update(const DDSMonitoring_SimpleDomainParticipantEntityStatistics *stat);
 
@@ -47,7 +49,12 @@ public:
     std::string entity_name;              // the name the participant announced, bounded
     uint32_t name_suffix = 0;
     RosNodes ros_nodes;                   // empty for a participant that is not ROS 2's
+    std::string ros_enclave;              // a ROS 2 participant's "enclave=" item; empty without one
 
 private:
+    void read_user_data_items();
     void compose_name();
+
+    bool has_own_name_ = false;  // the user data has a "name=" or "namespace=" item
+    std::string own_name_;       // "<namespace><name>" from those items
 };

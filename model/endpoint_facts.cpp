@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include "orrery_log.h"
+#include "orrery_logger.h"
+#include "ros_type_hash.h"
+#include "user_data_items.h"
+
 namespace {
 
 // The entity kind in the key's last byte: its low six bits say keyed or keyless (the two high
@@ -25,6 +30,19 @@ std::vector<dds_DataRepresentationId_t> representations_of(const dds_DataReprese
     return ids;
 }
 
+// The ROS 2 type hash of the user data's "typehash=" item; a malformed one is no hash, logged at
+// verbose level only: the endpoint matches as before.
+std::string announced_ros_type_hash(const dds_UserDataQosPolicy &user_data, const DDS_EntityKey_t &key) {
+    const UserDataItems items = user_data_items(user_data);
+    if (items.count("typehash") == 0) return "";
+    std::string hash = ros_type_hash(user_data_item(items, "typehash"));
+    if (hash.empty())
+        ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_VERBOSE,
+                         "Monitor Endpoint %s announces a typehash that is not RIHS01_ and 64 hex digits: ignored",
+                         entity_key_text(key).c_str());
+    return hash;
+}
+
 // What writers and readers announce alike.
 template <typename Sample>
 EndpointFacts common_facts(const Sample &sample, const DDS_EntityKey_t &key) {
@@ -43,6 +61,7 @@ EndpointFacts common_facts(const Sample &sample, const DDS_EntityKey_t &key) {
     facts.destination_order = sample.destination_order.kind;
     facts.presentation = sample.presentation;
     facts.representations = representations_of(sample.representation);
+    facts.ros_type_hash = announced_ros_type_hash(sample.user_data, key);
     return facts;
 }
 
@@ -54,4 +73,8 @@ EndpointFacts endpoint_facts(const dds_PublicationBuiltinTopicData &sample, cons
 
 EndpointFacts endpoint_facts(const dds_SubscriptionBuiltinTopicData &sample, const DDS_EntityKey_t &key) {
     return common_facts(sample, key);
+}
+
+bool ros_type_hashes_differ(const EndpointFacts &a, const EndpointFacts &b) {
+    return !a.ros_type_hash.empty() && !b.ros_type_hash.empty() && a.ros_type_hash != b.ros_type_hash;
 }

@@ -39,18 +39,20 @@ const RuleMessage RULE_MESSAGES[] = {
      "  - offered->durability.kind >= requested->durability.kind\n\n"},
 };
 
-void append_type_mismatch(text_stream *text, const DDS_EntityKey_t &counterpart,
-                          const uint8_t (&typehash)[DDSMonitoring_TYPE_HASH_SIZE],
-                          const std::string &metastring) {
+// The counterpart and its type hash: its ROS 2 type hash, or its monitoring agent's hash and
+// metastring.
+void append_type_mismatch(text_stream *text, const ValidationReport::Failure &failure) {
     char key_text[ENTITY_KEY_TEXT_LENGTH + 1];
-    entity_key_tostr(&counterpart, key_text);
+    entity_key_tostr(&failure.writer_or_counterpart, key_text);
+    text_stream_append_fmt(text, "Cannot pass type check!\n  Entity:\n    EntityId: %s\n", key_text);
+    if (!failure.ros_type_hash.empty()) {
+        text_stream_append_fmt(text, "    typehash: %s\n\n", failure.ros_type_hash.c_str());
+        return;
+    }
     char hash_text[2 * DDSMonitoring_TYPE_HASH_SIZE + 1];
     for (size_t i = 0; i < DDSMonitoring_TYPE_HASH_SIZE; ++i)
-        snprintf(hash_text + 2 * i, 3, "%02x", typehash[i]);
-    text_stream_append_fmt(text,
-                           "Cannot pass type check!\n  Entity:\n    EntityId: %s\n    typehash: %s\n"
-                           "    metastring: %s\n\n",
-                           key_text, hash_text, metastring.c_str());
+        snprintf(hash_text + 2 * i, 3, "%02x", failure.typehash[i]);
+    text_stream_append_fmt(text, "    typehash: %s\n    metastring: %s\n\n", hash_text, failure.metastring.c_str());
 }
 
 }  // namespace
@@ -74,15 +76,19 @@ void append_rxo_messages(text_stream *text, const DDS_EntityKey_t &writer,
 
 void ValidationReport::add_rxo_failure(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader,
                                        uint8_t failed_rules) {
-    failures_.push_back(Failure{writer, reader, failed_rules, {}, {}});
+    failures_.push_back(Failure{writer, reader, failed_rules, {}, {}, {}});
 }
 
 void ValidationReport::add_type_mismatch(const DDS_EntityKey_t &counterpart,
                                          const uint8_t (&typehash)[DDSMonitoring_TYPE_HASH_SIZE],
                                          const std::string &metastring) {
-    Failure failure{counterpart, {}, 0, {}, metastring};
+    Failure failure{counterpart, {}, 0, {}, metastring, {}};
     memcpy(failure.typehash, typehash, sizeof failure.typehash);
     failures_.push_back(std::move(failure));
+}
+
+void ValidationReport::add_ros_type_mismatch(const DDS_EntityKey_t &counterpart, const std::string &ros_type_hash) {
+    failures_.push_back(Failure{counterpart, {}, 0, {}, {}, ros_type_hash});
 }
 
 void ValidationReport::append_to(text_stream *text) const {
@@ -90,7 +96,7 @@ void ValidationReport::append_to(text_stream *text) const {
         if (failure.failed_rules != 0)
             append_rxo_messages(text, failure.writer_or_counterpart, failure.reader, failure.failed_rules);
         else
-            append_type_mismatch(text, failure.writer_or_counterpart, failure.typehash, failure.metastring);
+            append_type_mismatch(text, failure);
     }
 }
 

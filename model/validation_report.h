@@ -41,15 +41,19 @@ public:
     void add_type_mismatch(const DDS_EntityKey_t &counterpart,
                            const uint8_t (&typehash)[DDSMonitoring_TYPE_HASH_SIZE],
                            const std::string &metastring);
+    // The counterpart's ROS 2 type hash ("RIHS01_...") differs from the validated record's.
+    void add_ros_type_mismatch(const DDS_EntityKey_t &counterpart, const std::string &ros_type_hash);
 
     // One failure: a writer/reader pair and the rules it fails, or (no rule) the counterpart whose
-    // type differs, with what the report text says of that type.
+    // type differs, with what the report text says of that type: its monitoring agent's hash and
+    // metastring, or its ROS 2 type hash.
     struct Failure {
         DDS_EntityKey_t writer_or_counterpart;
         DDS_EntityKey_t reader;
         uint8_t failed_rules;  // 0: a type mismatch
         uint8_t typehash[DDSMonitoring_TYPE_HASH_SIZE];
         std::string metastring;
+        std::string ros_type_hash;  // set: the mismatch is of ROS 2 type hashes
     };
 
     bool empty() const { return failures_.empty(); }

@@ -75,8 +75,9 @@ void note_unmatched(const std::vector<const Endpoint *> &endpoints, const std::v
     }
 }
 
-// The finding a pair gives, if any: an error when it shares a partition yet will not match;
-// info when partitions keep it apart while both sides have other partners, or when undecided.
+// The findings a pair gives, if any: an error when it shares a partition yet will not match;
+// info when partitions keep it apart while both sides have other partners, or when undecided;
+// and an error when its two sides of one type name announce different ROS 2 type hashes.
 void note_pair(const TopicAnalysis &analysis, size_t index, bool writer_matched, bool reader_matched,
                std::vector<MatchFinding> &findings) {
     const PairAnalysis &pair = analysis.pairs[index].analysis;
@@ -86,6 +87,10 @@ void note_pair(const TopicAnalysis &analysis, size_t index, bool writer_matched,
         findings.push_back({Severity::error, FindingKind::pair_refused, index});
     else if (pair.verdict == MatchVerdict::will_not_match && writer_matched && reader_matched)
         findings.push_back({Severity::info, FindingKind::pair_apart, index});
+    const EndpointFacts &writer = analysis.pairs[index].writer->discovered;
+    const EndpointFacts &reader = analysis.pairs[index].reader->discovered;
+    if (writer.type == reader.type && ros_type_hashes_differ(writer, reader))
+        findings.push_back({Severity::error, FindingKind::pair_ros_types_differ, index});
 }
 
 }  // namespace
@@ -150,6 +155,9 @@ std::string finding_message(TopicMap::const_iterator topic, const TopicAnalysis 
     }
     const AnalysedPair &pair = analysis.pairs[finding.index];
     const std::string both = "writer " + key_of(pair.writer) + " and reader " + key_of(pair.reader) + of_topic;
+    if (finding.kind == FindingKind::pair_ros_types_differ)
+        return both + " announce different ROS 2 type hashes: writer " + pair.writer->discovered.ros_type_hash +
+               ", reader " + pair.reader->discovered.ros_type_hash;
     const std::string reasons = joined(match_reasons(pair.writer->discovered, pair.reader->discovered, pair.analysis));
     switch (finding.kind) {
     case FindingKind::pair_refused: return both + " share a partition but will not match: " + reasons;

@@ -14,11 +14,12 @@
 enum class Severity { info, warning, error };
 
 enum class FindingKind {
-    pair_refused,    // error: a pair that shares a partition yet will not match
-    pair_apart,      // info: a pair kept apart by partitions, each side with other partners
-    pair_undecided,  // info
-    unmatched,       // warning: an endpoint that matches nobody while the other side exists
-    near_miss,       // warning: a side without counterparts while a near-miss name has some
+    pair_refused,           // error: a pair that shares a partition yet will not match
+    pair_ros_types_differ,  // error: a pair of one type name whose ROS 2 type hashes differ
+    pair_apart,             // info: a pair kept apart by partitions, each side with other partners
+    pair_undecided,         // info
+    unmatched,              // warning: an endpoint that matches nobody while the other side exists
+    near_miss,              // warning: a side without counterparts while a near-miss name has some
 };
 
 // One thing the analysis found, kept compact: its words are made when shown (finding_message).
@@ -61,10 +62,11 @@ struct TopicAnalysis {
 };
 
 // The analysis of one topic of topics (the others give its near misses). Errors: two endpoints
-// that share a partition yet will not match. Warnings: an endpoint that matches nobody while its
-// topic has endpoints of the other side, or a topic side without counterparts while a near-miss
-// name has some. Info: pairs apart by partition while each side has other partners, and
-// undecided pairs.
+// that share a partition yet will not match, and a writer and a reader of one type name whose
+// ROS 2 type hashes differ (DDS matches them; their data does not fit). Warnings: an endpoint
+// that matches nobody while its topic has endpoints of the other side, or a topic side without
+// counterparts while a near-miss name has some. Info: pairs apart by partition while each side
+// has other partners, and undecided pairs.
 TopicAnalysis analyse_topic(const TopicMap &topics, TopicMap::const_iterator topic);
 
 // A finding of the analysis of topic in words, and the keys of the endpoints it is about.

@@ -40,7 +40,7 @@ bool has_type_hash(const uint8_t (&typehash)[DDSMonitoring_TYPE_HASH_SIZE]) {
 }
 
 // Checks one pair for the record under validation (`self`): RxO rules first, then the type
-// hashes. Flags go on `self` only.
+// hashes of the monitoring agent, then those of ROS 2. Flags go on `self` only.
 template <typename Self, typename Other>
 bool check_pair(Self &self, Other &other, const DataWriterInfo &writer, const DataReaderInfo &reader,
                 ValidationReport &report) {
@@ -53,6 +53,11 @@ bool check_pair(Self &self, Other &other, const DataWriterInfo &writer, const Da
     if (has_type_hash(self.typehash) && has_type_hash(other.typehash) &&
         memcmp(self.typehash, other.typehash, sizeof self.typehash) != 0) {
         report.add_type_mismatch(*other.get_entity_key(), other.typehash, other.metastring);
+        self.inconsistent_topic = true;
+        passed = false;
+    }
+    if (ros_type_hashes_differ(self.discovered, other.discovered)) {
+        report.add_ros_type_mismatch(*other.get_entity_key(), other.discovered.ros_type_hash);
         self.inconsistent_topic = true;
         passed = false;
     }

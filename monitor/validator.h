@@ -1,5 +1,6 @@
-// QoS compatibility (requested-versus-offered) and type checks between the writers and readers
-// of one topic and type. Failures set sticky warning flags and a status report.
+// QoS compatibility (requested-versus-offered) and type checks (the monitoring agent's type
+// hashes, and ROS 2's from discovery) between the writers and readers of one topic and type.
+// Failures set sticky warning flags and a status report.
 #pragma once
 
 #include <norvadds/text_stream.h>

@@ -36,6 +36,7 @@ json endpoint_json(const Endpoint &endpoint) {
                    {"partitions", endpoint.discovered.match.partitions}});
     if (endpoint.discovered.match.partitions_omitted > 0)
         entity["partitions_omitted"] = endpoint.discovered.match.partitions_omitted;
+    if (!endpoint.discovered.ros_type_hash.empty()) entity["ros_type_hash"] = endpoint.discovered.ros_type_hash;
     if (endpoint.has_description) {
         entity["type_hash"] = type_hash_text(endpoint.typehash);
         entity["metastring"] = endpoint.metastring;
@@ -54,6 +55,7 @@ json entity_json(const DomainParticipantInfo &participant) {
                    {"alive", participant.is_alive()},
                    {"qos_from", qos_source(participant.has_description)},
                    {"qos", qos_json(participant.qos, participant.has_description)}};
+    if (!participant.ros_enclave.empty()) entity["ros_enclave"] = participant.ros_enclave;
     if (participant.has_description) entity["name_suffix"] = participant.name_suffix;
     if (participant.has_statistics) entity["statistics"] = statistics_json(participant.statistics);
     return entity;

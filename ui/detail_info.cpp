@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "matches_text.h"
 #include "orrery_monitor.h"
@@ -124,6 +125,16 @@ std::string matches_of(const void *record) {
 
 // ---- Rows ----
 
+// A participant's ROS 2 enclave, which comes from the network.
+DetailInfo::RosRow ros_row_of(const DomainParticipantInfo &participant) {
+    return {"ROS 2 enclave", valid_utf8(participant.ros_enclave.c_str())};
+}
+
+template <typename Endpoint>
+DetailInfo::RosRow ros_row_of(const Endpoint &endpoint) {
+    return {"ROS 2 type hash", endpoint.discovered.ros_type_hash};
+}
+
 // Until its first statistics sample an entity's block is all zeros, which would read as "sent
 // nothing, matched nobody": applications without the monitoring agent never send one.
 const char NO_STATISTICS_LABEL[] = "no statistics";
@@ -239,6 +250,7 @@ DetailInfo::DetailInfo(GtkBuilder *builder) {
 
 void DetailInfo::set_target(DomainParticipantInfo *participant) {
     select(TARGET_PARTICIPANT, participant);
+    ros_row = ros_row_of(*participant);
     statistics.participant = participant->statistics;
     statistics_received = participant->has_statistics;
     draw_from_scratch();
@@ -253,6 +265,7 @@ void DetailInfo::set_target(DomainParticipantInfo *participant, const std::strin
 
 void DetailInfo::set_target(DataWriterInfo *writer) {
     select(TARGET_DATA_WRITER, writer);
+    ros_row = ros_row_of(*writer);
     statistics.writer = writer->statistics;
     statistics_received = writer->has_statistics;
     draw_from_scratch();
@@ -261,6 +274,7 @@ void DetailInfo::set_target(DataWriterInfo *writer) {
 
 void DetailInfo::set_target(DataReaderInfo *reader) {
     select(TARGET_DATA_READER, reader);
+    ros_row = ros_row_of(*reader);
     statistics.reader = reader->statistics;
     statistics_received = reader->has_statistics;
     draw_from_scratch();
@@ -319,6 +333,7 @@ void DetailInfo::update_tree(bool rebuild) {
     gtk_widget_set_visible(data_capture_box, TRUE);
     gtk_widget_set_visible(detail_info_box, TRUE);
     RowWriter rows(detail_info_tree_store, rebuild);
+    if (!ros_row.value.empty()) rows.write(nullptr, ros_row.label, ros_row.value);
     if (target_kind != TARGET_NONE && !statistics_received) {
         rows.write(nullptr, NO_STATISTICS_LABEL, NO_STATISTICS_TEXT);
         return;
@@ -331,9 +346,11 @@ void DetailInfo::update_tree(bool rebuild) {
     }
 }
 
-void DetailInfo::update_desc(DomainParticipantInfo *participant) { refresh_desc(participant); }
-void DetailInfo::update_desc(DataWriterInfo *writer) { refresh_desc(writer); }
-void DetailInfo::update_desc(DataReaderInfo *reader) { refresh_desc(reader); }
+void DetailInfo::update_desc(DomainParticipantInfo *participant) {
+    refresh_desc(participant, ros_row_of(*participant));
+}
+void DetailInfo::update_desc(DataWriterInfo *writer) { refresh_desc(writer, ros_row_of(*writer)); }
+void DetailInfo::update_desc(DataReaderInfo *reader) { refresh_desc(reader, ros_row_of(*reader)); }
 
 void DetailInfo::update_stat(DomainParticipantInfo *participant) {
     require_target(participant);
@@ -360,6 +377,7 @@ void DetailInfo::select(TargetKind kind, void *record) {
     target_kind = kind;
     target = record;
     target_node.clear();
+    ros_row = RosRow();
 }
 
 void DetailInfo::draw_from_scratch() {
@@ -383,10 +401,16 @@ void DetailInfo::refresh_statistics(bool received) {
         update_tree(false);
 }
 
-void DetailInfo::refresh_desc(const void *record) {
+// A ROS 2 row that came or went draws the tree anew, so that it stays first.
+void DetailInfo::refresh_desc(const void *record, RosRow row) {
     require_target(record);
     update_status();
-    update_tree(false);
+    const bool row_came_or_went = row.value.empty() != ros_row.value.empty();
+    ros_row = std::move(row);
+    if (row_came_or_went)
+        redraw_tree();
+    else
+        update_tree(false);
 }
 
 void DetailInfo::require_target(const void *record) const {

@@ -1,6 +1,8 @@
 // The "Details" page: the status text of the selected entity (alive or disposed, and its last
 // validation message), for a writer or reader its Matches section (each counterpart on its topic
-// with DDS's verdict, matches_text.h) and a two-column tree of its statistics counters, each with the change
+// with DDS's verdict, matches_text.h) and a two-column tree: first, when the entity has one, its
+// ROS 2 row (a writer's or reader's type hash, a participant's enclave; copied on selection and
+// on every change of the record), then its statistics counters, each with the change
 // reported by the last statistics sample, or one row saying that none has been received (the
 // application publishes no monitoring data). The tree is drawn from the panel's own copy of the
 // record's statistics block, taken on selection and on every statistics event for the record.
@@ -22,6 +24,12 @@
 
 class DetailInfo {
 public:
+    // A ROS 2 fact of the target as a row: its label, and its value (empty: no row).
+    struct RosRow {
+        const char *label = "";
+        std::string value;
+    };
+
     // Looks up the panel's widgets; throws std::runtime_error naming the first one missing.
     explicit DetailInfo(GtkBuilder *builder);
     // The widgets belong to the builder: nothing is released.
@@ -85,7 +93,7 @@ private:
     void draw_from_scratch();
     void redraw_tree();
     void refresh_statistics(bool received);
-    void refresh_desc(const void *record);
+    void refresh_desc(const void *record, RosRow row);
     void require_target(const void *record) const;
 
     GtkWidget *detail_info_box;
@@ -102,6 +110,7 @@ private:
     std::string target_node;  // the selected ROS 2 node of the target participant, or empty
     StatisticsCopy statistics{};
     bool statistics_received = false;  // the target's has_statistics, copied with the block
+    RosRow ros_row;                    // the target's, copied on selection and on each of its changes
     bool matches_stale = false;        // refresh_matches since the section was last written
     std::unique_ptr<StatisticsCharts> charts;  // made after the panel's own widgets are found
 };

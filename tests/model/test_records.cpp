@@ -58,6 +58,27 @@ TEST(ParticipantName, SplittingLeavesTheStoredValueReadingAsItsFirstPiece) {
     EXPECT_EQ(record.qos.user_data.size, 19u);
 }
 
+TEST(ParticipantRecord, TheRosEnclaveComesFromTheUserDataOfDiscoveryOrDescription) {
+    DomainParticipantInfo record(&KEY, true);
+    dds_ParticipantBuiltinTopicData sample = participant_sample("enclave=/;", 10);
+    strcpy(sample.entity_name, "talker");
+    record.update(&sample);
+    EXPECT_EQ(record.ros_enclave, "/");
+    EXPECT_EQ(record.name, "Participant (talker)");
+    EXPECT_STREQ(reinterpret_cast<char *>(record.qos.user_data.value), "enclave=/");
+
+    DDSMonitoring_DomainParticipantDescription desc{};
+    memcpy(desc.qos.user_data.value, "name=n;enclave=/secure;", 23);
+    desc.qos.user_data.size = 23;
+    record.update(&desc);
+    EXPECT_EQ(record.ros_enclave, "/secure");
+    EXPECT_EQ(record.name, "Participant (n)");
+
+    sample = participant_sample("name=plain;", 11);
+    record.update(&sample);
+    EXPECT_EQ(record.ros_enclave, "") << "user data without the item clears it";
+}
+
 TEST(ParticipantName, ZeroLengthOrUnterminatedUserData) {
     DomainParticipantInfo empty(&KEY, true);
     dds_ParticipantBuiltinTopicData sample = participant_sample("name=hidden", 0);
@@ -162,6 +183,35 @@ TEST(EndpointRecords, DiscoveryAfterDescriptionReplacesTheQosButKeepsTheTypeInfo
     EXPECT_TRUE(writer.has_description);
     EXPECT_EQ(writer.typehash[3], 7);
     EXPECT_EQ(writer.metastring, meta);
+}
+
+const char ROS_HASH[] = "RIHS01_00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+TEST(EndpointRecords, DiscoveryGivesTheRosTypeHashWhichADescriptionKeeps) {
+    DataWriterInfo writer(&KEY, true);
+    dds_PublicationBuiltinTopicData sample{};
+    const char user_data[] = "other=1;typehash=RIHS01_00112233445566778899AABBCCDDEEFF00112233445566778899aabbccddeeff;";
+    memcpy(sample.user_data.value, user_data, sizeof user_data - 1);
+    sample.user_data.size = sizeof user_data - 1;
+    writer.update(&sample);
+    EXPECT_EQ(writer.discovered.ros_type_hash, ROS_HASH);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(writer.qos.user_data.value)), user_data)
+        << "an endpoint's user data is kept whole";
+
+    char topic[] = "t";
+    char type[] = "T";
+    DDSMonitoring_DataWriterDescription desc{};
+    desc.topic_name = topic;
+    desc.type_name = type;
+    writer.update(&desc);
+    EXPECT_EQ(writer.discovered.ros_type_hash, ROS_HASH);
+
+    DataReaderInfo reader(&KEY, true);
+    dds_SubscriptionBuiltinTopicData malformed{};
+    memcpy(malformed.user_data.value, "typehash=RIHS01_abc;", 20);
+    malformed.user_data.size = 20;
+    reader.update(&malformed);
+    EXPECT_EQ(reader.discovered.ros_type_hash, "");
 }
 
 TEST(EndpointRecords, DescriptionsKeepAnEarlierMetastringAndAlwaysTakeTheHash) {

@@ -173,6 +173,63 @@ TEST_F(MonitorTest, AnUndescribedTypeOrAnotherTypeNameIsNeverChecked) {
     EXPECT_EQ(reader(reader_key(2, 2))->get_status_message(), "");
 }
 
+const std::string ROS_HASH_A = "RIHS01_" + std::string(64, 'a');
+const std::string ROS_HASH_B = "RIHS01_" + std::string(64, 'b');
+
+// A ROS 2 endpoint on topic and type whose user data holds the text.
+void inject_ros_endpoints(const char *topic, const DDS_EntityKey_t &w, const char *writer_type,
+                          const std::string &writer_user_data, const DDS_EntityKey_t &r, const char *reader_type,
+                          const std::string &reader_user_data) {
+    dds_PublicationBuiltinTopicData offered = publication(topic, writer_type);
+    set_user_data(&offered.user_data, writer_user_data.c_str());
+    dds_SubscriptionBuiltinTopicData requested = subscription(topic, reader_type);
+    set_user_data(&requested.user_data, reader_user_data.c_str());
+    inject_writer(w, offered);
+    inject_reader(r, requested);
+}
+
+TEST_F(MonitorTest, DifferentRosTypeHashesMakeAnInconsistentTopic) {
+    DDS_EntityKey_t w = writer_key(1, 1);
+    DDS_EntityKey_t r = reader_key(2, 1);
+    inject_ros_endpoints("rt/chatter", w, "std_msgs::msg::dds_::String_", "typehash=" + ROS_HASH_A + ";", r,
+                         "std_msgs::msg::dds_::String_", "enclave=/;typehash=" + ROS_HASH_B + ";");
+    flush();
+
+    EXPECT_TRUE(writer(w)->inconsistent_topic);
+    EXPECT_TRUE(reader(r)->inconsistent_topic);
+    EXPECT_FALSE(writer(w)->incompatible_qos);
+    EXPECT_EQ(writer(w)->get_status_message(),
+              "Cannot pass type check!\n  Entity:\n    EntityId: " + key_text(r) + "\n    typehash: " + ROS_HASH_B +
+                  "\n\n");
+    EXPECT_EQ(reader(r)->get_status_message(),
+              "Cannot pass type check!\n  Entity:\n    EntityId: " + key_text(w) + "\n    typehash: " + ROS_HASH_A +
+                  "\n\n");
+}
+
+TEST_F(MonitorTest, RosTypeHashesThatAgreeOrAreMissingOrMalformedOrOfAnotherTypeAreNoClash) {
+    const std::string upper_a = "RIHS01_" + std::string(64, 'A');
+    const struct {
+        const char *topic;
+        std::string writer_user_data, reader_user_data;
+        const char *reader_type;
+    } cases[] = {
+        {"equal", "typehash=" + ROS_HASH_A + ";", "typehash=" + upper_a + ";", "T"},
+        {"one side without", "typehash=" + ROS_HASH_A + ";", "enclave=/;", "T"},
+        {"one side malformed", "typehash=" + ROS_HASH_A + ";", "typehash=" + ROS_HASH_B.substr(1) + ";", "T"},
+        {"another type name", "typehash=" + ROS_HASH_A + ";", "typehash=" + ROS_HASH_B + ";", "U"},
+    };
+    uint8_t index = 1;
+    for (const auto &c : cases) {
+        DDS_EntityKey_t w = writer_key(3, index), r = reader_key(4, index);
+        ++index;
+        inject_ros_endpoints(c.topic, w, "T", c.writer_user_data, r, c.reader_type, c.reader_user_data);
+        flush();
+        EXPECT_FALSE(writer(w)->inconsistent_topic) << c.topic;
+        EXPECT_FALSE(reader(r)->inconsistent_topic) << c.topic;
+        EXPECT_EQ(reader(r)->get_status_message(), "") << c.topic;
+    }
+}
+
 TEST_F(MonitorTest, ANewReaderFailingTwoWritersRevalidatesEachWithOneCallback) {
     dds_PublicationBuiltinTopicData weak = publication("t", "T");
     weak.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;

@@ -32,13 +32,6 @@ void inject(const char *reader, const void *sample, const DDS_EntityKey_t &insta
     ASSERT_EQ(norvadds_testing_inject(reader, sample, instance.value), dds_RETCODE_OK) << reader;
 }
 
-// A text longer than the policy's value is cut to fit it.
-void set_user_data(dds_UserDataQosPolicy *user_data, const char *text) {
-    size_t length = strnlen(text, sizeof user_data->value);
-    memcpy(user_data->value, text, length);
-    user_data->size = static_cast<uint32_t>(length);
-}
-
 }  // namespace
 
 std::ostream &operator<<(std::ostream &out, const Callback &callback) {
@@ -81,6 +74,12 @@ DDS_EntityKey_t endpoint_key(const DDS_EntityKey_t &participant, uint8_t index, 
     key.value[14] = index;
     key.value[15] = kind;
     return key;
+}
+
+void set_user_data(dds_UserDataQosPolicy *user_data, const char *text) {
+    size_t length = strnlen(text, sizeof user_data->value);
+    memcpy(user_data->value, text, length);
+    user_data->size = static_cast<uint32_t>(length);
 }
 
 dds_PublicationBuiltinTopicData publication(const char *topic, const char *type) {

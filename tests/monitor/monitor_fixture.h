@@ -41,6 +41,8 @@ DDS_EntityKey_t endpoint_key(const DDS_EntityKey_t &participant, uint8_t index, 
 
 // Discovery samples. Each helper derives the instance handle or the leading key bytes the way
 // the library delivers them (entity ids reversed where the monitor reverses them back).
+// The policy's value becomes the text, cut to fit it; its size, the text's length.
+void set_user_data(dds_UserDataQosPolicy *user_data, const char *text);
 dds_PublicationBuiltinTopicData publication(const char *topic, const char *type);
 dds_SubscriptionBuiltinTopicData subscription(const char *topic, const char *type);
 void inject_participant(const DDS_EntityKey_t &key, const char *user_data);

@@ -271,6 +271,52 @@ TEST_F(SnapshotTest, EachEndpointListsItsPartitions) {
     EXPECT_EQ(endpoint(snapshot, reader_key(6, 3), "readers").at("partitions"), json::array());
 }
 
+// ROS 2 endpoints of one topic and type whose type hashes differ: both flagged and named in the
+// findings, the pair matches as DDS decides it, and the match analysis counts the clash as an
+// error. The hashes and a participant's enclave are given only where announced.
+TEST_F(SnapshotTest, RosTypeHashesAndEnclavesAreGivenAndAClashIsAFinding) {
+    const std::string hash_a = "RIHS01_" + std::string(64, 'a');
+    const std::string hash_b = "RIHS01_" + std::string(64, 'b');
+    const DDS_EntityKey_t ros_participant = make_key(0x0d), plain_participant = make_key(0x0e);
+    const DDS_EntityKey_t w = endpoint_key(ros_participant, 1, 0x03), r = endpoint_key(plain_participant, 1, 0x04);
+    const DDS_EntityKey_t plain_reader = endpoint_key(plain_participant, 2, 0x04);
+    inject_participant(ros_participant, "enclave=/;");
+    inject_participant(plain_participant, "name=plain;");
+    dds_PublicationBuiltinTopicData talker = publication("rt/chatter", "std_msgs::msg::dds_::String_");
+    set_user_data(&talker.user_data, ("typehash=" + hash_a + ";").c_str());
+    dds_SubscriptionBuiltinTopicData listener = subscription("rt/chatter", "std_msgs::msg::dds_::String_");
+    set_user_data(&listener.user_data, ("typehash=" + hash_b + ";").c_str());
+    inject_writer(w, talker);
+    inject_reader(r, listener);
+    inject_reader(plain_reader, subscription("rt/chatter", "std_msgs::msg::dds_::String_"));
+    flush();
+
+    json snapshot = document();
+    EXPECT_EQ(endpoint(snapshot, w, "writers").at("ros_type_hash"), hash_a);
+    EXPECT_EQ(endpoint(snapshot, r, "readers").at("ros_type_hash"), hash_b);
+    EXPECT_FALSE(endpoint(snapshot, plain_reader, "readers").contains("ros_type_hash"));
+    std::map<std::string, json> participants;
+    for (const json &host : snapshot.at("hosts"))
+        for (const json &participant : host.at("participants")) participants[participant.at("key")] = participant;
+    EXPECT_EQ(participants[entity_key_text(ros_participant)].at("ros_enclave"), "/");
+    EXPECT_FALSE(participants[entity_key_text(plain_participant)].contains("ros_enclave"));
+
+    EXPECT_EQ(endpoint(snapshot, r, "readers").at("findings"),
+              json::array({{{"rule", "TypeConsistency"}, {"other", entity_key_text(w)}}}));
+    EXPECT_EQ(snapshot.at("findings").at("inconsistent_topics"),
+              json::array({{{"topic", "rt/chatter"},
+                            {"type", "std_msgs::msg::dds_::String_"},
+                            {"endpoints", {entity_key_text(w), entity_key_text(r)}}}}));
+    EXPECT_EQ(snapshot.at("topics").at(0).at("pairs").at(0).at("verdict"), "matches");
+    EXPECT_EQ(snapshot.at("findings").at("matching").at(0),
+              json({{"severity", "error"},
+                    {"message", "writer " + entity_key_text(w) + " and reader " + entity_key_text(r) +
+                                    " of 'rt/chatter' announce different ROS 2 type hashes: writer " + hash_a +
+                                    ", reader " + hash_b},
+                    {"endpoints", {entity_key_text(w), entity_key_text(r)}}}));
+    EXPECT_TRUE(has_findings());
+}
+
 TEST_F(SnapshotTest, BytesThatAreNotUtf8AreReplacedInTheText) {
     dds_PublicationBuiltinTopicData sample = publication("bad\xff\xfe", "T");
     inject_writer(writer_key(5, 1), sample);

@@ -3,6 +3,7 @@
 // are not the target.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -150,6 +151,44 @@ TEST_F(DetailInfoTest, ReaderRowsNameTheReasonAndShowAnUnsignedPolicyId) {
                           {1, "total_count", "3 (+ 2)"},
                           {1, "current_count", "3"},
                       }));
+}
+
+template <typename Sample>
+Sample with_user_data(const std::string &text) {
+    Sample sample{};
+    memcpy(sample.user_data.value, text.data(), text.size());
+    sample.user_data.size = static_cast<uint32_t>(text.size());
+    return sample;
+}
+
+// A ROS 2 writer's or reader's type hash and a ROS 2 participant's enclave come first, above the
+// statistics, and follow the record's changes.
+TEST_F(DetailInfoTest, RosRowsShowATypeHashOrAnEnclaveFirst) {
+    const std::string hash = "RIHS01_" + std::string(64, 'c');
+    auto ros_writer = with_user_data<dds_PublicationBuiltinTopicData>("typehash=" + hash + ";");
+    writer.update(&ros_writer);
+    panel->set_target(&writer);
+    std::vector<Row> drawn = rows();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), (Row{0, "ROS 2 type hash", hash}));
+    EXPECT_EQ(value_of(drawn, nullptr, "sent_sample_count"), "42 (+ 2)");
+
+    auto ros_participant = with_user_data<dds_ParticipantBuiltinTopicData>("enclave=/;");
+    participant.update(&ros_participant);
+    panel->set_target(&participant);
+    EXPECT_EQ(rows().front(), (Row{0, "ROS 2 enclave", "/"}));
+
+    panel->set_target(&reader);
+    EXPECT_EQ(value_of(rows(), nullptr, "ROS 2 type hash"), "<no row>");
+    auto ros_reader = with_user_data<dds_SubscriptionBuiltinTopicData>("typehash=" + hash + ";");
+    reader.update(&ros_reader);
+    panel->update_desc(&reader);
+    EXPECT_EQ(rows().front(), (Row{0, "ROS 2 type hash", hash})) << "a hash that came later comes first too";
+    auto plain_reader = with_user_data<dds_SubscriptionBuiltinTopicData>("");
+    reader.update(&plain_reader);
+    panel->update_desc(&reader);
+    EXPECT_EQ(value_of(rows(), nullptr, "ROS 2 type hash"), "<no row>");
+    EXPECT_EQ(rows().front(), (Row{0, "recv_sample_count", "99 (+ 9)"}));
 }
 
 TEST_F(DetailInfoTest, ValueTextsAtTheirEdges) {
