@@ -38,6 +38,7 @@ const char SCENARIO[] = R"(participants:
     agent: false
     writers:
       - {topic: image, type: Telemetry, rate_hz: 5}
+ros2_participants: [iron, humble]
 programs:
   - ddsperf -i {domain} sub
 )";
@@ -49,6 +50,11 @@ std::vector<std::string> demo_command(const std::string &demo_exe, const test_su
     std::string scenario = SCENARIO;
     const std::string period_mark = "LEAVE_EVERY_SEC";
     scenario.replace(scenario.find(period_mark), period_mark.size(), std::to_string(leave_every_sec));
+    return demo_command_of(demo_exe, dir, domain_id, scenario);
+}
+
+std::vector<std::string> demo_command_of(const std::string &demo_exe, const test_support::TempDir &dir, int domain_id,
+                                         const std::string &scenario) {
     std::string scenario_file = dir.write("scenario.yaml", "domain_id: " + std::to_string(domain_id) + "\n" + scenario);
     std::string dds_file =
         dir.write("dds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: '" + loopback_cyclone_xml() + "'\n");

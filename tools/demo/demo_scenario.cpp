@@ -99,13 +99,20 @@ bool read_scenario(const char *path, DemoScenario *scenario, std::string *error)
         }
         scenario->participants.push_back(participant);
     }
+    for (int i = 0; reader.defined("/ros2_participants/" + std::to_string(i)); ++i) {
+        std::string at = "/ros2_participants/" + std::to_string(i);
+        std::string release = reader.text(at);
+        if (release != "iron" && release != "humble" && error->empty())
+            *error = "unknown ROS 2 release '" + release + "' at " + at + " (iron or humble)";
+        scenario->ros2_participants.push_back(release);
+    }
     for (int i = 0; reader.defined("/programs/" + std::to_string(i)); ++i)
         scenario->programs.push_back(reader.text("/programs/" + std::to_string(i)));
     if (!error->empty()) {
         *error = std::string(path) + ": " + *error;
         return false;
     }
-    if (scenario->participants.empty()) {
+    if (scenario->participants.empty() && scenario->ros2_participants.empty()) {
         *error = std::string(path) + ": no participants";
         return false;
     }

@@ -1,4 +1,5 @@
-// The demo domain's scenario file: the participants with their writers and readers.
+// The demo domain's scenario file: the participants with their writers and readers, the ROS 2
+// participants and other programs.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ struct DemoParticipantConfig {
 struct DemoScenario {
     int32_t domain_id = 0;
     std::vector<DemoParticipantConfig> participants;
+    // ROS 2 participants, "iron" or "humble": the programs demo_ros2_iron and demo_ros2_humble.
+    std::vector<std::string> ros2_participants;
     // Other DDS programs to start beside the participants: command lines split at spaces, with
     // "{domain}" replaced by the domain id.
     std::vector<std::string> programs;

@@ -1,5 +1,6 @@
-// The demo domain: starts one process per participant of the scenario and runs until it is
-// stopped (Ctrl-C or SIGTERM), then stops them all.
+// The demo domain: starts one process per participant of the scenario, per ROS 2 participant and
+// per other program, and runs until it is stopped (Ctrl-C or SIGTERM), then stops them all.
+// SIGUSR1 goes on to the ROS 2 participants, each of which then removes its last node.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,8 +22,10 @@
 namespace {
 
 volatile sig_atomic_t stopping = 0;
+volatile sig_atomic_t removing_ros2_node = 0;
 
 void stop(int) { stopping = 1; }
+void remove_ros2_node(int) { removing_ros2_node = 1; }
 
 // The folder this program lives in: the participant programs are built beside it.
 std::string own_folder() {
@@ -31,18 +34,6 @@ std::string own_folder() {
     if (length <= 0) return ".";
     std::string folder(path, static_cast<size_t>(length));
     return folder.substr(0, folder.rfind('/'));
-}
-
-pid_t start_participant(const std::string &program, const char *scenario, size_t index) {
-    pid_t child = fork();
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the participants do not outlive the launcher
-        std::string number = std::to_string(index);
-        execl(program.c_str(), program.c_str(), scenario, number.c_str(), static_cast<char *>(nullptr));
-        fprintf(stderr, "demo: cannot start %s: %s\n", program.c_str(), strerror(errno));
-        _exit(127);
-    }
-    return child;
 }
 
 // Splits a program's command line at spaces and puts the domain id in place of "{domain}".
@@ -60,14 +51,14 @@ std::vector<std::string> program_arguments(const std::string &command_line, int3
     return arguments;
 }
 
-// Starts another DDS program of the scenario; what it prints is dropped, its errors are kept.
-pid_t start_program(const std::string &command_line, int32_t domain_id) {
-    std::vector<std::string> arguments = program_arguments(command_line, domain_id);
+// Starts a program of the scenario, which does not outlive the launcher; with drop_output, what
+// it prints is dropped (its errors are kept).
+pid_t start_child(std::vector<std::string> arguments, bool drop_output) {
     if (arguments.empty()) return -1;
     pid_t child = fork();
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null_output = open("/dev/null", O_WRONLY);
+        int null_output = drop_output ? open("/dev/null", O_WRONLY) : -1;
         if (null_output >= 0) dup2(null_output, STDOUT_FILENO);
         std::vector<char *> argv;
         for (std::string &argument : arguments) argv.push_back(argument.data());
@@ -107,30 +98,44 @@ int main(int argc, char **argv) {
     action.sa_handler = stop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = remove_ros2_node;
+    sigaction(SIGUSR1, &action, nullptr);
 
     std::string folder = own_folder();
-    std::vector<pid_t> children;
+    std::vector<pid_t> children, ros2_children;
+    auto keep = [](pid_t child, std::vector<pid_t> *started) {
+        if (child > 0) started->push_back(child);
+    };
     for (size_t i = 0; i < scenario.participants.size(); ++i) {
         const DemoParticipantConfig &participant = scenario.participants[i];
         std::string program = folder + (participant.extended_types ? "/demo_participant_extended" : "/demo_participant");
-        pid_t child = start_participant(program, argv[1], i);
-        if (child > 0) children.push_back(child);
+        keep(start_child({program, argv[1], std::to_string(i)}, false), &children);
     }
-    for (const std::string &command_line : scenario.programs) {
-        pid_t child = start_program(command_line, scenario.domain_id);
-        if (child > 0) children.push_back(child);
-    }
-    printf("demo domain: %zu participants and %zu other programs on domain %d; stop it with Ctrl-C\n",
-           scenario.participants.size(), scenario.programs.size(), scenario.domain_id);
+    for (const std::string &release : scenario.ros2_participants)
+        keep(start_child({folder + "/demo_ros2_" + release, std::to_string(scenario.domain_id)}, false),
+             &ros2_children);
+    children.insert(children.end(), ros2_children.begin(), ros2_children.end());
+    for (const std::string &command_line : scenario.programs)
+        keep(start_child(program_arguments(command_line, scenario.domain_id), true), &children);
+    printf("demo domain: %zu participants, %zu ROS 2 participants and %zu other programs on domain %d; stop it "
+           "with Ctrl-C\n",
+           scenario.participants.size(), scenario.ros2_participants.size(), scenario.programs.size(),
+           scenario.domain_id);
     fflush(stdout);
 
     size_t running = children.size();
     while (!stopping && running > 0) {
         int status = 0;
-        pid_t ended = waitpid(-1, &status, 0);
+        pid_t ended = waitpid(-1, &status, WNOHANG);
         if (ended > 0) {
             --running;
             fprintf(stderr, "demo: participant process %d ended\n", static_cast<int>(ended));
+        } else {
+            usleep(100 * 1000);  // a signal cuts the wait short
+        }
+        if (removing_ros2_node) {
+            removing_ros2_node = 0;
+            for (pid_t child : ros2_children) kill(child, SIGUSR1);
         }
     }
     for (pid_t child : children) kill(child, SIGTERM);
