@@ -39,7 +39,7 @@ std::map<std::string, std::string> owners(const json &document) {
     return owner;
 }
 
-TEST_F(SnapshotRunTest, TheDemoDomainGivesStatus1AndExactlyItsTwoQosClashesAndItsTypeClash) {
+TEST_F(SnapshotRunTest, TheDemoDomainGivesStatus1AndExactlyItsTwoQosClashesAndItsTwoTypeClashes) {
     spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, 60));
     Run run = run_snapshot(monitor_file(), "--settle=3 --timeout=40");
     ASSERT_EQ(run.exit_status, 1) << run.standard_error;
@@ -60,11 +60,15 @@ TEST_F(SnapshotRunTest, TheDemoDomainGivesStatus1AndExactlyItsTwoQosClashesAndIt
     EXPECT_EQ(clashes, (std::set<std::pair<std::string, std::string>>{{"chatter", R"(["Reliability"])"},
                                                                        {"telemetry", R"(["Durability"])"}}));
 
+    // The agent's type hashes clash on "status"; the ROS 2 type hashes of the Iron participant's
+    // talker and position logger on "rt/position".
     const json &inconsistent = document.at("findings").at("inconsistent_topics");
-    ASSERT_EQ(inconsistent.size(), 1u) << inconsistent.dump();
-    EXPECT_EQ(inconsistent[0].at("topic"), "status");
+    ASSERT_EQ(inconsistent.size(), 2u) << inconsistent.dump();
+    EXPECT_EQ(inconsistent[0].at("topic"), "rt/position");
+    EXPECT_EQ(inconsistent[0].at("endpoints").size(), 2u);
+    EXPECT_EQ(inconsistent[1].at("topic"), "status");
     std::set<std::string> status_owners;
-    for (const json &key : inconsistent[0].at("endpoints")) status_owners.insert(owner[key]);
+    for (const json &key : inconsistent[1].at("endpoints")) status_owners.insert(owner[key]);
     ASSERT_EQ(status_owners.size(), 2u);
     EXPECT_NE(status_owners.begin()->find("(/demolistener)"), std::string::npos);
     EXPECT_NE(status_owners.rbegin()->find("(/oldlegacy_status)"), std::string::npos);
