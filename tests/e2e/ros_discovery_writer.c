@@ -1,13 +1,13 @@
 /* A ROS 2 participant's node list, as ROS 2 publishes it on "ros_discovery_info": one writer
    (RELIABLE, TRANSIENT_LOCAL, KEEP_LAST 1) of type "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_"
-   writes one sample holding one node, whose single writer Gid is that writer's own GUID, and the
-   participant's Gid is the participant's GUID. Gids are 16 bytes, or 24 (the GUID and 8 zero
+   writes one sample holding one node (or copies of it, to make a long sample), whose single
+   writer Gid is that writer's own GUID, and the participant's Gid is the participant's GUID. Gids are 16 bytes, or 24 (the GUID and 8 zero
    bytes) as in Humble; the 24-byte layout also leaves out its type information, as Humble's
    writers do. Prints, once written,
      participant <GUID in 32 hex digits>
      writer <GUID in 32 hex digits>
    then lives until SIGTERM or 600 s. Usage:
-     ros_discovery_writer <domain id> 16|24 <node namespace> <node name>
+     ros_discovery_writer <domain id> 16|24 <node namespace> <node name> [copies]
    CYCLONEDDS_URI configures the domain. Exit status 2 on a bad command line, 1 when DDS refuses. */
 #include <dds/dds.h>
 
@@ -49,8 +49,8 @@ static dds_topic_descriptor_t descriptor_of(const dds_topic_descriptor_t *layout
     return descriptor;
 }
 
-/* One node; Gids filled from the GUIDs (the rest of a 24-byte Gid stays zero). */
-#define WRITE_NODE_LIST(Module, sample_writer, participant_guid, writer_guid, name_space, name)           \
+/* The node, copies times; Gids filled from the GUIDs (the rest of a 24-byte Gid stays zero). */
+#define WRITE_NODE_LIST(Module, sample_writer, participant_guid, writer_guid, name_space, name, copies)   \
     do {                                                                                                    \
         Module##_Gid writer_gid;                                                                            \
         memset(&writer_gid, 0, sizeof writer_gid);                                                          \
@@ -64,14 +64,18 @@ static dds_topic_descriptor_t descriptor_of(const dds_topic_descriptor_t *layout
         Module##_ParticipantEntitiesInfo list;                                                              \
         memset(&list, 0, sizeof list);                                                                      \
         memcpy(list.gid.data, (participant_guid).v, 16);                                                    \
-        list.node_entities_info_seq._length = list.node_entities_info_seq._maximum = 1;                     \
-        list.node_entities_info_seq._buffer = &node;                                                        \
+        Module##_NodeEntitiesInfo *nodes = calloc((copies), sizeof node);                                  \
+        for (uint32_t copy = 0; copy < (copies); ++copy) nodes[copy] = node;                                \
+        list.node_entities_info_seq._length = list.node_entities_info_seq._maximum = (copies);              \
+        list.node_entities_info_seq._buffer = nodes;                                                        \
         written = dds_write((sample_writer), &list);                                                        \
+        free(nodes);                                                                                        \
     } while (0)
 
 int main(int argc, char **argv) {
-    if (argc != 5 || (strcmp(argv[2], "16") != 0 && strcmp(argv[2], "24") != 0)) {
-        fprintf(stderr, "usage: ros_discovery_writer <domain id> 16|24 <node namespace> <node name>\n");
+    const uint32_t copies = argc == 6 ? (uint32_t)strtoul(argv[5], NULL, 10) : 1;
+    if (argc < 5 || argc > 6 || (strcmp(argv[2], "16") != 0 && strcmp(argv[2], "24") != 0) || copies == 0) {
+        fprintf(stderr, "usage: ros_discovery_writer <domain id> 16|24 <node namespace> <node name> [copies]\n");
         return 2;
     }
     const int gid16 = strcmp(argv[2], "16") == 0;
@@ -93,9 +97,9 @@ int main(int argc, char **argv) {
     dds_get_guid(writer, &writer_guid);
     dds_return_t written;
     if (gid16)
-        WRITE_NODE_LIST(Gid16, writer, participant_guid, writer_guid, argv[3], argv[4]);
+        WRITE_NODE_LIST(Gid16, writer, participant_guid, writer_guid, argv[3], argv[4], copies);
     else
-        WRITE_NODE_LIST(Gid24, writer, participant_guid, writer_guid, argv[3], argv[4]);
+        WRITE_NODE_LIST(Gid24, writer, participant_guid, writer_guid, argv[3], argv[4], copies);
     if (written != DDS_RETCODE_OK) return 1;
     print_guid("participant", participant);
     print_guid("writer", writer);

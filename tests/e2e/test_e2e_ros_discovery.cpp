@@ -38,6 +38,11 @@ RosGid gid_of(const DDS_EntityKey_t &guid) {
     return gid;
 }
 
+// The key the library's discovery gives the writer's participant.
+std::string key_of(const WriterGuids &guids) {
+    return entity_key_text(monitor_key(ProbeEntity{"participant", guids.participant, true, {}}));
+}
+
 std::string key_text(const unsigned char *key) {
     DDS_EntityKey_t entity_key;
     std::memcpy(entity_key.value, key, 16);
@@ -67,8 +72,9 @@ protected:
         ASSERT_NE(participant_, nullptr);
     }
 
-    WriterGuids spawn_writer(const std::string &name, const char *gid_size, const std::string &node) {
-        spawn(name, {ROS_DISCOVERY_WRITER_EXE, std::to_string(domain_id), gid_size, "/robot", node});
+    WriterGuids spawn_writer(const std::string &name, const char *gid_size, const std::string &node,
+                             const std::string &copies = "1") {
+        spawn(name, {ROS_DISCOVERY_WRITER_EXE, std::to_string(domain_id), gid_size, "/robot", node, copies});
         WriterGuids guids;
         EXPECT_TRUE(wait_until([&] { return (guids = read_writer(dir.path() + "/" + name + ".out")).complete; }))
             << name << " did not write its node list";
@@ -114,9 +120,6 @@ TEST_F(RosDiscoveryTest, NodeListsOfBothGidLayoutsArriveUnderTheirWritersPartici
     };
     const Expected writers[] = {{humble, 24, "listener"}, {iron, 16, "talker"}};
     std::map<std::string, std::vector<unsigned char>> lists, participants;
-    auto key_of = [](const WriterGuids &guids) {
-        return entity_key_text(monitor_key(ProbeEntity{"participant", guids.participant, true, {}}));
-    };
     ASSERT_TRUE(wait_until([&] {
         take(dds_ROS_DISCOVERY_INFO_READER, &lists);
         take(dds_BUILTIN_PARTICIPANT_READER, &participants);
@@ -140,6 +143,32 @@ TEST_F(RosDiscoveryTest, NodeListsOfBothGidLayoutsArriveUnderTheirWritersPartici
         EXPECT_EQ(info.nodes[0].writers, std::vector<RosGid>{gid_of(writer.guids.writer)});
     }
     EXPECT_EQ(lists.size(), 2u) << "a node list under a key that is no writer's participant";
+}
+
+
+// A node list longer than the library delivers is dropped with a line in the log; the lists that
+// follow still arrive.
+TEST_F(RosDiscoveryTest, AListLongerThanTheLibraryDeliversIsDroppedAndLogged) {
+    create_library_participant();
+    std::map<std::string, std::vector<unsigned char>> lists;
+    std::string small_key;
+    const std::string log = test_support::capture_stdout([&] {
+        spawn_writer("big", "16", "crowd", "30000");  // about 1.3 MB
+        small_key = key_of(spawn_writer("small", "16", "talker"));
+        EXPECT_TRUE(wait_until([&] {
+            take(dds_ROS_DISCOVERY_INFO_READER, &lists);
+            return lists.count(small_key) > 0;
+        })) << "the short list did not arrive";
+        // What the log has written so far, read back from the capture (standard output now).
+        EXPECT_TRUE(wait_until([] {
+            fflush(stdout);
+            return test_support::read_file("/proc/self/fd/1").find("longer than") != std::string::npos;
+        })) << "the long list's drop was not logged";
+        take(dds_ROS_DISCOVERY_INFO_READER, &lists);
+    });
+    EXPECT_EQ(lists.size(), 1u) << "the long list was delivered";
+    EXPECT_NE(log.find("a ros_discovery_info sample of "), std::string::npos) << log;
+    EXPECT_NE(log.find("longer than 1048576 bytes"), std::string::npos) << log;
 }
 
 }  // namespace e2e
