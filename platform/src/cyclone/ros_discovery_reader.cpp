@@ -1,8 +1,5 @@
 #include "ros_discovery_reader.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "discovery_feed.h"
 #include "library_log.h"
 #include "serialized_sertype.h"
