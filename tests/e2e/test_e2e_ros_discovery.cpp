@@ -2,7 +2,8 @@
 // cyclone transport: a writer of 24-byte Gids that was there before the library's participant
 // (its list comes as transient-local history) and one of 16-byte Gids that comes after, both
 // under ROS 2's one type name. Each list arrives as its serialized bytes, which decode to what
-// was written, under the key the library's discovery gives the writing participant.
+// was written, under the key the library's discovery gives the writing participant; and the
+// monitor on top files the nodes under their participants.
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -10,6 +11,8 @@
 #include <norvadds/dds.h>
 
 #include "cyclone_fixture.h"
+#include "node_list_bytes.h"
+#include "orrery_monitor.h"
 #include "ros_discovery_info.h"
 
 namespace e2e {
@@ -32,12 +35,6 @@ WriterGuids read_writer(const std::string &path) {
     return guids;
 }
 
-RosGid gid_of(const DDS_EntityKey_t &guid) {
-    RosGid gid;
-    std::copy(guid.value, guid.value + 16, gid.begin());
-    return gid;
-}
-
 // The key the library's discovery gives the writer's participant.
 std::string key_of(const WriterGuids &guids) {
     return entity_key_text(monitor_key(ProbeEntity{"participant", guids.participant, true, {}}));
@@ -54,7 +51,7 @@ std::string key_text(const unsigned char *key) {
 class RosDiscoveryTest : public CycloneMonitorTest {
 protected:
     void TearDown() override {
-        dds_DomainParticipantFactory_shutdown();
+        if (participant_ != nullptr) dds_DomainParticipantFactory_shutdown();
         CycloneMonitorTest::TearDown();
     }
 
@@ -169,6 +166,37 @@ TEST_F(RosDiscoveryTest, AListLongerThanTheLibraryDeliversIsDroppedAndLogged) {
     EXPECT_EQ(lists.size(), 1u) << "the long list was delivered";
     EXPECT_NE(log.find("a ros_discovery_info sample of "), std::string::npos) << log;
     EXPECT_NE(log.find("longer than 1048576 bytes"), std::string::npos) << log;
+}
+
+// The whole way to the monitor: each participant's record holds its node, whose writer is the
+// writer's record key, for the list written before the monitor started and the one after.
+TEST_F(RosDiscoveryTest, TheMonitorFilesEachNodeUnderItsParticipantWithItsWriter) {
+    const WriterGuids humble = spawn_writer("humble", "24", "listener");
+    start_monitor();
+    const WriterGuids iron = spawn_writer("iron", "16", "talker");
+
+    struct Expected {
+        const WriterGuids &guids;
+        const char *node;
+    };
+    const Expected writers[] = {{humble, "/robot/listener"}, {iron, "/robot/talker"}};
+    auto nodes_of = [](const WriterGuids &guids) {
+        orrery_monitor *monitor = orrery_monitor_get_instance();
+        std::lock_guard<std::mutex> lock(monitor->lock);
+        const DomainParticipantInfo *participant =
+            monitor->participants.find(monitor_key(ProbeEntity{"participant", guids.participant, true, {}}));
+        return participant == nullptr ? RosNodes{} : participant->ros_nodes;
+    };
+    EXPECT_TRUE(wait_until([&] { return !nodes_of(humble).empty() && !nodes_of(iron).empty(); }));
+    for (const Expected &writer : writers) {
+        SCOPED_TRACE(writer.node);
+        const RosNodes nodes = nodes_of(writer.guids);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(nodes[0].name, writer.node);
+        ASSERT_EQ(nodes[0].writers.size(), 1u);
+        EXPECT_EQ(entity_key_text(nodes[0].writers[0]),
+                  entity_key_text(monitor_key(ProbeEntity{"writer", writer.guids.writer, true, {}})));
+    }
 }
 
 }  // namespace e2e

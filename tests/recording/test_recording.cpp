@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../monitor/monitor_fixture.h"
+#include "node_list_bytes.h"
 #include "participants_recording.h"
 #include "orrery_config.h"
 #include "recorder.h"
@@ -164,8 +165,8 @@ TEST_F(RecordingTest, PartitionsAndKindsComeBackFromTheReplay) {
 // ROS 2's node lists are recorded as the serialized bytes their reader took: they come back from
 // the file byte for byte under their keys, a sample without bytes too, and replay without loss.
 TEST_F(RecordingTest, SerializedSamplesComeBackFromTheFileByteForByte) {
-    const std::vector<unsigned char> list = {0, 1, 0, 0, 0xde, 0xad, 0, 0xff, 0};
     const DDS_EntityKey_t talker = make_key(0x21), quiet = make_key(0x22);
+    const std::vector<unsigned char> list = node_list_bytes(talker, {{"/demo", "talker", {}, {}}});
     auto recorder = start_recording();
     dds_SerializedSample sample{static_cast<uint32_t>(list.size()), const_cast<unsigned char *>(list.data())};
     dds_SerializedSample empty{0, nullptr};
