@@ -6,6 +6,7 @@
 // monitor on top files the nodes under their participants.
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <norvadds/dds.h>
@@ -102,30 +103,36 @@ protected:
         dds_SampleInfoSeq_delete(infos);
     }
 
+    // What one writer wrote: its GUIDs, its Gid size, its node's name.
+    struct WrittenList {
+        WriterGuids guids;
+        size_t gid_size;
+        std::string node;
+    };
+    // A writer of 24-byte Gids (node "listener") before start runs, one of 16-byte Gids
+    // ("talker") after, both in namespace "/robot".
+    std::vector<WrittenList> write_lists_around(const std::function<void()> &start) {
+        WrittenList humble{spawn_writer("humble", "24", "listener"), 24, "listener"};
+        start();
+        WrittenList iron{spawn_writer("iron", "16", "talker"), 16, "talker"};
+        return {humble, iron};
+    }
+
     dds_DomainParticipant *participant_ = nullptr;
 };
 
 TEST_F(RosDiscoveryTest, NodeListsOfBothGidLayoutsArriveUnderTheirWritersParticipantKeys) {
-    const WriterGuids humble = spawn_writer("humble", "24", "listener");
-    create_library_participant();
-    const WriterGuids iron = spawn_writer("iron", "16", "talker");
-
-    struct Expected {
-        const WriterGuids &guids;
-        size_t gid_size;
-        const char *node;
-    };
-    const Expected writers[] = {{humble, 24, "listener"}, {iron, 16, "talker"}};
+    const std::vector<WrittenList> writers = write_lists_around([this] { create_library_participant(); });
     std::map<std::string, std::vector<unsigned char>> lists, participants;
     ASSERT_TRUE(wait_until([&] {
         take(dds_ROS_DISCOVERY_INFO_READER, &lists);
         take(dds_BUILTIN_PARTICIPANT_READER, &participants);
-        for (const Expected &writer : writers)
+        for (const WrittenList &writer : writers)
             if (!lists.count(key_of(writer.guids)) || !participants.count(key_of(writer.guids))) return false;
         return true;
     })) << lists.size() << " node lists and " << participants.size() << " participants arrived";
 
-    for (const Expected &writer : writers) {
+    for (const WrittenList &writer : writers) {
         SCOPED_TRACE(writer.node);
         const std::vector<unsigned char> &bytes = lists.at(key_of(writer.guids));
         ParticipantEntitiesInfo info;
@@ -171,15 +178,7 @@ TEST_F(RosDiscoveryTest, AListLongerThanTheLibraryDeliversIsDroppedAndLogged) {
 // The whole way to the monitor: each participant's record holds its node, whose writer is the
 // writer's record key, for the list written before the monitor started and the one after.
 TEST_F(RosDiscoveryTest, TheMonitorFilesEachNodeUnderItsParticipantWithItsWriter) {
-    const WriterGuids humble = spawn_writer("humble", "24", "listener");
-    start_monitor();
-    const WriterGuids iron = spawn_writer("iron", "16", "talker");
-
-    struct Expected {
-        const WriterGuids &guids;
-        const char *node;
-    };
-    const Expected writers[] = {{humble, "/robot/listener"}, {iron, "/robot/talker"}};
+    const std::vector<WrittenList> writers = write_lists_around([this] { start_monitor(); });
     auto nodes_of = [](const WriterGuids &guids) {
         orrery_monitor *monitor = orrery_monitor_get_instance();
         std::lock_guard<std::mutex> lock(monitor->lock);
@@ -187,12 +186,12 @@ TEST_F(RosDiscoveryTest, TheMonitorFilesEachNodeUnderItsParticipantWithItsWriter
             monitor->participants.find(monitor_key(ProbeEntity{"participant", guids.participant, true, {}}));
         return participant == nullptr ? RosNodes{} : participant->ros_nodes;
     };
-    EXPECT_TRUE(wait_until([&] { return !nodes_of(humble).empty() && !nodes_of(iron).empty(); }));
-    for (const Expected &writer : writers) {
+    EXPECT_TRUE(wait_until([&] { return !nodes_of(writers[0].guids).empty() && !nodes_of(writers[1].guids).empty(); }));
+    for (const WrittenList &writer : writers) {
         SCOPED_TRACE(writer.node);
         const RosNodes nodes = nodes_of(writer.guids);
         ASSERT_EQ(nodes.size(), 1u);
-        EXPECT_EQ(nodes[0].name, writer.node);
+        EXPECT_EQ(nodes[0].name, "/robot/" + writer.node);
         ASSERT_EQ(nodes[0].writers.size(), 1u);
         EXPECT_EQ(entity_key_text(nodes[0].writers[0]),
                   entity_key_text(monitor_key(ProbeEntity{"writer", writer.guids.writer, true, {}})));
