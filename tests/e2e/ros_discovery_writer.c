@@ -1,7 +1,8 @@
 /* A ROS 2 participant's node list, as ROS 2 publishes it on "ros_discovery_info": one writer
-   (RELIABLE, TRANSIENT_LOCAL, KEEP_LAST 1) of type "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_"
-   writes one sample holding one node (or copies of it, to make a long sample), whose single
-   writer Gid is that writer's own GUID, and the participant's Gid is the participant's GUID. Gids are 16 bytes, or 24 (the GUID and 8 zero
+   (RELIABLE, TRANSIENT_LOCAL, KEEP_LAST 1) of type
+   "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_" writes one sample holding one node (or
+   copies of it, to make a long sample), whose single writer Gid is that writer's own GUID; the
+   participant's Gid is the participant's GUID. Gids are 16 bytes, or 24 (the GUID and 8 zero
    bytes) as in Humble; the 24-byte layout also leaves out its type information, as Humble's
    writers do. Prints, once written,
      participant <GUID in 32 hex digits>

@@ -4,6 +4,7 @@
 // under ROS 2's one type name. Each list arrives as its serialized bytes, which decode to what
 // was written, under the key the library's discovery gives the writing participant; and the
 // monitor on top files the nodes under their participants.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -186,7 +187,10 @@ TEST_F(RosDiscoveryTest, TheMonitorFilesEachNodeUnderItsParticipantWithItsWriter
             monitor->participants.find(monitor_key(ProbeEntity{"participant", guids.participant, true, {}}));
         return participant == nullptr ? RosNodes{} : participant->ros_nodes;
     };
-    EXPECT_TRUE(wait_until([&] { return !nodes_of(writers[0].guids).empty() && !nodes_of(writers[1].guids).empty(); }));
+    EXPECT_TRUE(wait_until([&] {
+        return std::all_of(writers.begin(), writers.end(),
+                           [&](const WrittenList &writer) { return !nodes_of(writer.guids).empty(); });
+    }));
     for (const WrittenList &writer : writers) {
         SCOPED_TRACE(writer.node);
         const RosNodes nodes = nodes_of(writer.guids);

@@ -184,9 +184,9 @@ TEST_F(RecordingTest, SerializedSamplesComeBackFromTheFileByteForByte) {
             EXPECT_STREQ(recorded.reader_name, dds_ROS_DISCOVERY_INFO_READER);
             const auto *taken = static_cast<const dds_SerializedSample *>(recorded.data);
             EXPECT_EQ(taken->data == nullptr, taken->length == 0);
-            walked.push_back({{recorded.key, recorded.key + 16},
-                              taken->data == nullptr ? std::vector<unsigned char>{}
-                                                     : std::vector<unsigned char>(taken->data, taken->data + taken->length)});
+            std::vector<unsigned char> bytes;
+            if (taken->data != nullptr) bytes.assign(taken->data, taken->data + taken->length);
+            walked.push_back({{recorded.key, recorded.key + 16}, bytes});
             return true;
         },
         &malformed, &error))

@@ -181,7 +181,9 @@ void free_samples(const ddsi_sertype *, void **pointers, size_t count, dds_free_
     if (op & DDS_FREE_ALL_BIT) std::free(samples);
 }
 
-bool equal_types(const ddsi_sertype *a, const ddsi_sertype *b) { return type_of(a).max_length == type_of(b).max_length; }
+bool equal_types(const ddsi_sertype *a, const ddsi_sertype *b) {
+    return type_of(a).max_length == type_of(b).max_length;
+}
 
 uint32_t hash_type(const ddsi_sertype *type) { return static_cast<uint32_t>(type_of(type).max_length); }
 
