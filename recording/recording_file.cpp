@@ -213,7 +213,7 @@ bool RecordingFile::read_gaps(std::string *problem) {
     return false;
 }
 
-// A reader without a name (NULL) or whose name is not one of the nine is unknown: its samples
+// A reader without a name (NULL) or whose name is not one of the ten is unknown: its samples
 // are skipped and counted.
 bool RecordingFile::read_readers(std::string *problem) {
     SqliteStatement readers(db_, READERS_QUERY);
@@ -288,7 +288,7 @@ bool RecordingFile::walk(const std::function<bool(const RecordedSample &)> &visi
         else if (at_ns > latest_at_ns())
             problem = "its time " + std::to_string(at_ns) + " ns after the start runs past the year 2262";
         else if (*name == '\0')
-            problem = "its reader " + reader_shown(row, 2, reader_type) + " is none of the nine readers";
+            problem = "its reader " + reader_shown(row, 2, reader_type) + " is none of the monitor's readers";
         else if (key_type != SQLITE_BLOB || key == nullptr || key_size != 16)
             problem = "its key is not 16 bytes";
         else if (data_type != SQLITE_NULL && data_type != SQLITE_BLOB)

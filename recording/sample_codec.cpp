@@ -9,11 +9,12 @@
 
 namespace {
 
-enum class Pointer { text, representation, match_info };
+enum class Pointer { text, representation, match_info, bytes };
 
 struct PointerField {
     size_t offset;
     Pointer kind;
+    size_t length_offset = 0;  // bytes: where the sample holds their 32-bit length
 };
 
 struct Layout {
@@ -63,7 +64,10 @@ const std::vector<Layout> &layouts() {
         description_layout<DDSMonitoring_DataReaderDescription>(dds_DATAREADER_DESCRIPTION_READER),
         {dds_PARTICIPANT_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDomainParticipantEntityStatistics), {}},
         {dds_DATAWRITER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataWriterEntityStatistics), {}},
-        {dds_DATAREADER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}}};
+        {dds_DATAREADER_STATISTICS_READER, sizeof(DDSMonitoring_SimpleDataReaderEntityStatistics), {}},
+        {dds_ROS_DISCOVERY_INFO_READER,
+         sizeof(dds_SerializedSample),
+         {{offsetof(dds_SerializedSample, data), Pointer::bytes, offsetof(dds_SerializedSample, length)}}}};
     return all;
 }
 
@@ -79,6 +83,12 @@ Pointee *pointer_at(const void *sample, size_t offset) {
     Pointee *pointer;
     memcpy(&pointer, static_cast<const unsigned char *>(sample) + offset, sizeof pointer);
     return pointer;
+}
+
+uint32_t u32_at(const void *sample, size_t offset) {
+    uint32_t value;
+    memcpy(&value, static_cast<const unsigned char *>(sample) + offset, sizeof value);
+    return value;
 }
 
 void append_bytes(std::vector<unsigned char> *bytes, const void *from, size_t size) {
@@ -108,6 +118,13 @@ void append_pointee(std::vector<unsigned char> *bytes, const void *sample, const
     if (field.kind == Pointer::text) return append_text(bytes, pointer_at<const char>(sample, field.offset));
     if (field.kind == Pointer::match_info)
         return append_match_info(bytes, pointer_at<const dds_EndpointMatchInfo>(sample, field.offset));
+    if (field.kind == Pointer::bytes) {
+        const auto *data = pointer_at<const unsigned char>(sample, field.offset);
+        if (data == nullptr) return append_u32(bytes, ABSENT);
+        const uint32_t length = u32_at(sample, field.length_offset);
+        append_u32(bytes, length);
+        return append_bytes(bytes, data, length);
+    }
     const auto *sequence = pointer_at<const dds_DataRepresentationIdSeq>(sample, field.offset);
     if (sequence == nullptr || sequence->buffer == nullptr) return append_u32(bytes, ABSENT);
     append_u32(bytes, sequence->length);
@@ -168,6 +185,7 @@ bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, 
     };
     if (bytes == nullptr || size < layout->size) return malformed("is shorter than its layout");
     texts_.clear();
+    byte_arrays_.clear();
     identifiers_.clear();
     sequences_.clear();
     match_infos_.clear();
@@ -180,12 +198,17 @@ bool DecodedSample::decode(const char *reader_name, const unsigned char *bytes, 
         switch (field.kind) {
         case Pointer::text: complete = read_pointee(&tail, true, &pointee); break;
         case Pointer::representation: complete = read_pointee(&tail, false, &pointee); break;
+        case Pointer::bytes:
+            complete = read_bytes(&tail, u32_at(bytes, field.length_offset), &pointee);
+            break;
         // Before match infos were recorded, their slot held reserved bytes: it designates none.
         case Pointer::match_info:
             complete = format_version < FIRST_VERSION_WITH_MATCH_INFO || read_match_info(&tail, &pointee);
             break;
         }
-        if (!complete) return malformed("has a text, sequence or partition list that runs past its end");
+        if (!complete)
+            return malformed("has a text, sequence, partition list or byte array that runs past its end or "
+                             "disagrees with its length");
         memcpy(reinterpret_cast<unsigned char *>(layout_.data()) + field.offset, &pointee, sizeof pointee);
     }
     if (tail.left() != 0) return malformed("has bytes left over past its texts and sequences");
@@ -213,6 +236,16 @@ bool DecodedSample::read_match_info(TailReader *tail, void **pointee) {
     dds_EndpointMatchInfo_set_key_kind(info, kind_of(key_kind, KEY_KINDS));
     dds_EndpointMatchInfo_set_type_information(info, kind_of(type_information, TYPE_INFORMATION_KINDS));
     return true;
+}
+
+bool DecodedSample::read_bytes(TailReader *tail, uint32_t length, void **pointee) {
+    uint32_t count = 0;
+    if (!tail->read_u32(&count)) return false;
+    if (count == ABSENT) return length == 0;
+    if (count != length || count > dds_SERIALIZED_SAMPLE_MAX || count > tail->left()) return false;
+    std::vector<unsigned char> &data = byte_arrays_.emplace_back(count);
+    *pointee = data.data();
+    return tail->read(data.data(), count);
 }
 
 bool DecodedSample::read_pointee(TailReader *tail, bool text, void **pointee) {

@@ -240,7 +240,7 @@ TEST_F(ReplayFiles, ADamagedRecordingIsRefusedOrItsDamagedRowsAreSkippedAndCount
         {"big_domain.db", "", "UPDATE meta SET value = '4294967303' WHERE name = 'domain_id'", 2,
          "the domain id '4294967303' is not a 32-bit whole number", 0, 0},
         {"null_reader.db", "readers", "UPDATE readers SET name = NULL WHERE id = 0", 0,
-         "11 damaged rows skipped; the first, row 1: its reader 0 is none of the nine readers", 0, 0},
+         "11 damaged rows skipped; the first, row 1: its reader 0 is none of the monitor's readers", 0, 0},
         {"huge_time.db", "", "UPDATE samples SET at_ns = 9223372036854775000 WHERE seq = 11", 0,
          "1 damaged row skipped: row 11: its time 9223372036854775000 ns after the start runs past the year 2262",
          10, 0},

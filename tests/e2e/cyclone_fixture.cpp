@@ -48,13 +48,6 @@ int domain_of_this_process() {
 
 const uint8_t kLoopback[4] = {127, 0, 0, 1};
 
-DDS_EntityKey_t parse_guid(const std::string &hex) {
-    DDS_EntityKey_t key = {};
-    for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i)
-        key.value[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-    return key;
-}
-
 // "a=1 b=x y c=" -> {a: 1, b: x y, c: ""}: a value runs to the next " word=".
 std::map<std::string, std::string> parse_fields(const std::string &text) {
     std::map<std::string, std::string> fields;
@@ -75,6 +68,13 @@ std::map<std::string, std::string> parse_fields(const std::string &text) {
 }
 
 }  // namespace
+
+DDS_EntityKey_t parse_guid(const std::string &hex) {
+    DDS_EntityKey_t key = {};
+    for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i)
+        key.value[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    return key;
+}
 
 std::string loopback_cyclone_xml() {
     return "<CycloneDDS><Domain Id=\"any\"><General><Interfaces><NetworkInterface name=\"lo\"/>"

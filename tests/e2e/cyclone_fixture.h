@@ -51,6 +51,9 @@ struct ProbeEntity {
     std::map<std::string, std::string> fields;  // process, name, user_data, topic, type, ...
 };
 
+// A GUID printed as 32 hexadecimal digits.
+DDS_EntityKey_t parse_guid(const std::string &hex);
+
 // The probe's view, read from its output file: the last line for each GUID.
 std::vector<ProbeEntity> read_probe(const std::string &path);
 

@@ -83,7 +83,8 @@ TEST_F(DiscoveryTest, DdsperfEntitiesAppearUnderTheHostAndGoWhenKilled) {
 }
 
 // A separate Cyclone DDS program sees the monitor as "vodazada_monitor" with its user data, no
-// writers, and readers only on the monitoring topics.
+// writers, and readers only on the monitoring topics and on ROS 2's node lists, the latter
+// reliable and transient-local (so that it gets every list already written).
 TEST_F(DiscoveryTest, MonitorIsAPassiveNamedParticipant) {
     start_probe();
     start_monitor();
@@ -104,14 +105,22 @@ TEST_F(DiscoveryTest, MonitorIsAPassiveNamedParticipant) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     seen = probe();
     const DDS_EntityKey_t monitor_guid = named_monitor()->guid;
+    int ros_readers = 0;
     for (const ProbeEntity &entity : seen) {
         if (!same_participant_prefix(&entity.guid, &monitor_guid) || !entity.alive) continue;
         EXPECT_NE(entity.kind, "writer") << "the monitor writes on " << entity.fields.at("topic");
-        if (entity.kind == "reader") {
-            EXPECT_EQ(entity.fields.at("topic").rfind("vodazada/monitoring", 0), 0u)
-                << "the monitor reads " << entity.fields.at("topic");
+        if (entity.kind != "reader") continue;
+        const std::string &topic = entity.fields.at("topic");
+        if (topic == "ros_discovery_info") {
+            ++ros_readers;
+            EXPECT_EQ(entity.fields.at("type"), "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_");
+            EXPECT_EQ(entity.fields.at("reliability"), "1");  // Cyclone's reliable
+            EXPECT_EQ(entity.fields.at("durability"), "1");   // Cyclone's transient local
+        } else {
+            EXPECT_EQ(topic.rfind("vodazada/monitoring", 0), 0u) << "the monitor reads " << topic;
         }
     }
+    EXPECT_EQ(ros_readers, 1);
 }
 
 }  // namespace e2e

@@ -1,4 +1,4 @@
-// Record and replay through the real library on its in-process transport: samples of the nine
+// Record and replay through the real library on its in-process transport: samples of the ten
 // readers recorded from one monitor and replayed into a fresh one give the same snapshot; the
 // recorder counts what a slow disk makes it drop; a recording cut short replays what it holds; a
 // damaged one is refused with the problem named, or its damaged rows are skipped and counted.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../monitor/monitor_fixture.h"
+#include "node_list_bytes.h"
 #include "participants_recording.h"
 #include "orrery_config.h"
 #include "recorder.h"
@@ -161,6 +162,48 @@ TEST_F(RecordingTest, PartitionsAndKindsComeBackFromTheReplay) {
     EXPECT_EQ(read.type_information, dds_TYPE_INFORMATION_ABSENT);
 }
 
+// ROS 2's node lists are recorded as the serialized bytes their reader took: they come back from
+// the file byte for byte under their keys, a sample without bytes too, and replay without loss.
+TEST_F(RecordingTest, SerializedSamplesComeBackFromTheFileByteForByte) {
+    const DDS_EntityKey_t talker = make_key(0x21), quiet = make_key(0x22);
+    const std::vector<unsigned char> list = node_list_bytes(talker, {{"/demo", "talker", {}, {}}});
+    auto recorder = start_recording();
+    dds_SerializedSample sample{static_cast<uint32_t>(list.size()), const_cast<unsigned char *>(list.data())};
+    dds_SerializedSample empty{0, nullptr};
+    sample_tap_show(dds_ROS_DISCOVERY_INFO_READER, &sample, talker.value);
+    sample_tap_show(dds_ROS_DISCOVERY_INFO_READER, &empty, quiet.value);
+    stop_recording(&recorder);
+
+    std::string error;
+    auto file = RecordingFile::open(path, &error);
+    ASSERT_NE(file, nullptr) << error;
+    std::vector<std::pair<std::vector<unsigned char>, std::vector<unsigned char>>> walked;  // key, bytes
+    uint64_t malformed = 0;
+    ASSERT_TRUE(file->walk(
+        [&](const RecordedSample &recorded) {
+            EXPECT_STREQ(recorded.reader_name, dds_ROS_DISCOVERY_INFO_READER);
+            const auto *taken = static_cast<const dds_SerializedSample *>(recorded.data);
+            EXPECT_EQ(taken->data == nullptr, taken->length == 0);
+            std::vector<unsigned char> bytes;
+            if (taken->data != nullptr) bytes.assign(taken->data, taken->data + taken->length);
+            walked.push_back({{recorded.key, recorded.key + 16}, bytes});
+            return true;
+        },
+        &malformed, &error))
+        << error;
+    EXPECT_EQ(malformed, 0u);
+    ASSERT_EQ(walked.size(), 2u);
+    EXPECT_EQ(walked[0].first, std::vector<unsigned char>(talker.value, talker.value + 16));
+    EXPECT_EQ(walked[0].second, list);
+    EXPECT_EQ(walked[1].first, std::vector<unsigned char>(quiet.value, quiet.value + 16));
+    EXPECT_TRUE(walked[1].second.empty());
+
+    ReplayOutcome outcome = replay_into_fresh_monitor();
+    EXPECT_TRUE(outcome.complete) << outcome.error;
+    EXPECT_EQ(outcome.injected, 2u);
+    EXPECT_EQ(outcome.rejected, 0u);
+}
+
 // A recording of format version 1 has no match info: its publication is its layout's bytes (the
 // slot now used for the match info held reserved bytes, not necessarily zero) and its
 // representation. It still replays, with the default partition, unknown type information and the
@@ -249,6 +292,9 @@ TEST_F(RecordingTest, MalformedRowsAreSkippedAndCountedAndTheOthersReplayed) {
         "INSERT INTO samples(at_ns, reader, key, data) VALUES(1, 0, zeroblob(15), NULL)",
         "INSERT INTO samples(at_ns, reader, key, data) VALUES(1, 99, zeroblob(16), NULL)",
         "INSERT INTO samples(at_ns, reader, key, data) VALUES('soon', 0, zeroblob(16), NULL)",
+        // A node list whose layout says 5 bytes, followed by 4.
+        "INSERT INTO samples(at_ns, reader, key, data) VALUES(1, 9, zeroblob(16),"
+        " X'0500000000000000' || zeroblob(8) || X'04000000DEADBEEF')",
     };
     for (const char *sql : damage) ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     // A writer description whose text length runs past its end.
@@ -261,7 +307,7 @@ TEST_F(RecordingTest, MalformedRowsAreSkippedAndCountedAndTheOthersReplayed) {
 
     ReplayOutcome outcome = replay_into_fresh_monitor();
     EXPECT_TRUE(outcome.complete) << outcome.error;
-    EXPECT_EQ(outcome.malformed, 7u);
+    EXPECT_EQ(outcome.malformed, 8u);
     EXPECT_EQ(snapshot_text(), recorded);
 }
 
@@ -397,7 +443,7 @@ TEST_F(DamagedRecordingTest, DamagedRowsAreSkippedAndCountedAndTheFirstIsNamed) 
         {"no domain id (NULL)", "meta", "UPDATE meta SET value = NULL WHERE name = 'domain_id'", {0, 10 * s, 20 * s},
          0, ""},
         {"a reader without a name", "readers", "UPDATE readers SET name = NULL WHERE id = 0", {}, 3,
-         "row 1: its reader 0 is none of the nine readers"},
+         "row 1: its reader 0 is none of the monitor's readers"},
         {"a time near 2^63", "", "UPDATE samples SET at_ns = 9223372036854775000 WHERE seq = 2", {0, 20 * s}, 1,
          "row 2: its time 9223372036854775000 ns after the start runs past the year 2262"},
         {"a negative time", "", "UPDATE samples SET at_ns = -5 WHERE seq = 2", {0, 20 * s}, 1,
@@ -406,7 +452,7 @@ TEST_F(DamagedRecordingTest, DamagedRowsAreSkippedAndCountedAndTheFirstIsNamed) 
          "UPDATE meta SET value = '9223372021854775807' WHERE name = 'start_time_ns'", {0, 10 * s}, 1,
          "row 3: its time 20000000000 ns after the start runs past the year 2262"},
         {"a reader that is text", "", "UPDATE samples SET reader = 'zero' WHERE seq = 2", {0, 20 * s}, 1,
-         "row 2: its reader 'zero' is none of the nine readers"},
+         "row 2: its reader 'zero' is none of the monitor's readers"},
         {"a key that is text", "", "UPDATE samples SET key = '0123456789abcdef' WHERE seq = 2", {0, 20 * s}, 1,
          "row 2: its key is not 16 bytes"},
         {"a time that goes backwards", "", "UPDATE samples SET at_ns = 30000000000 WHERE seq = 2",

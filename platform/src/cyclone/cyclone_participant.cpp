@@ -37,7 +37,7 @@ bool CycloneParticipant::start() {
         entity_ = 0;
         return false;
     }
-    if (start_feeds() &&
+    if (start_feeds() && start_ros_discovery_reader() &&
         (!monitoring_ || connect_monitoring_readers(entity_, participant_, addresses_)))
         return true;
     stop();
@@ -59,10 +59,18 @@ bool CycloneParticipant::start_feeds() {
     return true;
 }
 
+bool CycloneParticipant::start_ros_discovery_reader() {
+    Reader *target = participant_.builtin_subscriber.find(dds_ROS_DISCOVERY_INFO_READER);
+    if (target == nullptr) return false;
+    ros_discovery_reader_ = std::make_unique<RosDiscoveryReader>(*target, addresses_);
+    return ros_discovery_reader_->start(entity_);
+}
+
 void CycloneParticipant::stop() {
     if (entity_ > 0) dds_delete(entity_);
     entity_ = 0;
     feeds_.clear();
+    ros_discovery_reader_.reset();
 }
 
 }  // namespace norvadds

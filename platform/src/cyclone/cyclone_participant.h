@@ -1,6 +1,6 @@
 // One library participant on the Cyclone DDS network: a Cyclone participant on the same domain
-// with the library participant's user data and name, feeding its discovery readers and, with
-// the monitoring subscription, its monitoring readers.
+// with the library participant's user data and name, feeding its discovery readers, its reader
+// of ROS 2's node lists and, with the monitoring subscription, its monitoring readers.
 #pragma once
 
 #include <dds/dds.h>
@@ -11,6 +11,7 @@
 #include "discovery_feed.h"
 #include "host_addresses.h"
 #include "participant.h"
+#include "ros_discovery_reader.h"
 
 namespace norvadds {
 
@@ -32,12 +33,14 @@ public:
 private:
     void stop();
     bool start_feeds();
+    bool start_ros_discovery_reader();
 
     Participant &participant_;
     HostAddresses &addresses_;
     const bool monitoring_;
     dds_entity_t entity_ = 0;
     std::vector<std::unique_ptr<DiscoveryFeed>> feeds_;
+    std::unique_ptr<RosDiscoveryReader> ros_discovery_reader_;
 };
 
 }  // namespace norvadds

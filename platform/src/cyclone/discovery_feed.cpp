@@ -22,13 +22,6 @@ dds_entity_t builtin_topic(DiscoveryTopic topic) {
     return 0;
 }
 
-// A participant's instance key: its GUID prefix and four zero bytes.
-InstanceKey participant_key(const dds_guid_t &guid) {
-    InstanceKey key = {};
-    std::memcpy(key.data(), guid.v, 12);
-    return key;
-}
-
 // A writer's or reader's instance key: GUID prefix, then the entity id's bytes reversed.
 InstanceKey endpoint_key(const dds_guid_t &guid) {
     InstanceKey key;
@@ -46,6 +39,12 @@ template <> struct EndpointConversion<dds_SubscriptionBuiltinTopicData> {
 };
 
 }  // namespace
+
+InstanceKey participant_key(const dds_guid_t &guid) {
+    InstanceKey key = {};
+    std::memcpy(key.data(), guid.v, 12);
+    return key;
+}
 
 DiscoveryFeed::DiscoveryFeed(DiscoveryTopic topic, Reader &target, HostAddresses &addresses)
     : topic_(topic), target_(target), addresses_(addresses) {}

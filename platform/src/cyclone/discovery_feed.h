@@ -13,6 +13,9 @@
 
 namespace norvadds {
 
+// A participant's instance key: its GUID prefix and four zero bytes (host address not applied).
+InstanceKey participant_key(const dds_guid_t &guid);
+
 enum class DiscoveryTopic { participant, publication, subscription };
 
 class DiscoveryFeed {
