@@ -57,7 +57,11 @@ protected:
     }
     // The row of the node (by its Entity text) in the model, under a participant row.
     bool node_row(GtkTreeModel *model, const std::string &name, GtkTreeIter *row) {
-        return find_row(model, nullptr, COL_ENTITY, name, row) && gtk_tree_store_iter_depth(GTK_TREE_STORE(store()), row) == 2;
+        if (!find_row(model, nullptr, COL_ENTITY, name, row)) return false;
+        GtkTreePath *path = gtk_tree_model_get_path(model, row);
+        const int depth = gtk_tree_path_get_depth(path);
+        gtk_tree_path_free(path);
+        return depth == 3;  // host, participant, node
     }
     // The texts of the rows under the row, each "<entity> | <topic> | <status>" (empty cells
     // left out), in the store's order.
@@ -99,7 +103,7 @@ TEST_F(Ros2MonitorTest, NodesNamesAndTheTypeHashClashShowInTheWindowAndANodeThat
 
     const std::vector<std::string> talker = {
         "DataReader | /add_two_ints (request) | example_interfaces/srv/AddTwoInts (request)",
-        "DataWriter | /add_two_ints (response) | example_interfaces/srv/AddTwoInts (response)",
+        "DataWriter | /add_two_ints (reply) | example_interfaces/srv/AddTwoInts (response)",
         "DataWriter | /chatter | std_msgs/msg/String",
         "DataWriter | /parameter_events | rcl_interfaces/msg/ParameterEvent",
         "DataWriter | /position | geometry_msgs/msg/Point | Inconsistent Topic",
@@ -123,8 +127,19 @@ TEST_F(Ros2MonitorTest, NodesNamesAndTheTypeHashClashShowInTheWindowAndANodeThat
     GtkTreeIter row;
     EXPECT_TRUE(node_row(shown(), "/add_two_ints_client", &row));
 
-    ui_test::paint_frames();
+    // The picture: the talker's node selected, its detail beside the tree.
+    GtkTreeView *view = GTK_TREE_VIEW(gtk_builder_get_object(ui->builder, "entity_tree"));
+    ASSERT_TRUE(node_row(shown(), "/talker", &row));
+    GtkTreePath *path = gtk_tree_model_get_path(shown(), &row);
+    gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+    gtk_tree_path_free(path);
     GtkWidget *window = GTK_WIDGET(gtk_builder_get_object(ui->builder, "window"));
+    gtk_window_resize(GTK_WINDOW(window), 1280, 900);
+    ui_test::paint_frames();
+    GtkTextBuffer *status = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_builder_get_object(ui->builder, "status_info_textview")));
+    EXPECT_NE(ui_test::buffer_text(status).find("Services:\n  /add_two_ints: example_interfaces/srv/AddTwoInts"),
+              std::string::npos)
+        << ui_test::buffer_text(status);
     GdkWindow *surface = gtk_widget_get_window(window);
     GdkPixbuf *picture =
         gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface));
