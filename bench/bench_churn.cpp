@@ -8,7 +8,6 @@
 //
 // Prints the RSS before the churn (after one warm-up wave), after the ten waves (the last wave's
 // records not yet swept) and after the last sweep, per side, with the ratio to before.
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +23,10 @@
 #include <norvadds/testing.h>
 
 #include "bench_setup.h"
-#include "orrery_config.h"
-#include "orrery_logger.h"
+#include "bench_window.h"
 #include "orrery_monitor.h"
 #include "record_sweep.h"
 #include "ui.h"
-#include "ui_adaptor.h"
 
 namespace {
 
@@ -44,16 +41,6 @@ struct Rss {
     long churned_kb;
     long swept_kb;
 };
-
-long rss_kb() {
-    malloc_trim(0);
-    long pages = 0, resident = 0;
-    FILE *statm = fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(statm);
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // A participant of the wave: its host in bytes 0-3, wave and index in the rest of the prefix.
 DDS_EntityKey_t participant_key(int wave, int index) {
@@ -125,22 +112,15 @@ void churn_wave(orrery_monitor *monitor, int wave, int retention_seconds, bool s
 // One side, in this process: the monitor and its window, a warm-up wave, then the churn.
 int run_side(int retention_seconds) {
     std::string folder = "/tmp/vodazada-bench-churn." + std::to_string(getpid());
-    configure_inprocess_monitor(folder.c_str());
-    if (!orrery_config_init() || !orrery_logger_init()) return 1;
-    UI *ui = UI::get_instance();
-    if (ui == nullptr) return 1;
-    orrery_monitor_listener listener;
-    ui_adaptor_get_default_listener(&listener);
-    orrery_monitor_init(&listener);
+    if (start_inprocess_window(folder.c_str()) == nullptr) return 1;
     orrery_monitor *monitor = orrery_monitor_get_instance();
-    if (monitor == nullptr) return 1;
 
     churn_wave(monitor, 0, retention_seconds, true);
-    Rss rss{rss_kb(), 0, 0};
+    Rss rss{trimmed_rss_kb(), 0, 0};
     for (int wave = 1; wave <= WAVES; ++wave) churn_wave(monitor, wave, retention_seconds, wave < WAVES);
-    rss.churned_kb = rss_kb();
+    rss.churned_kb = trimmed_rss_kb();
     sweep(monitor, retention_seconds);
-    rss.swept_kb = rss_kb();
+    rss.swept_kb = trimmed_rss_kb();
     printf("%ld %ld %ld\n", rss.before_kb, rss.churned_kb, rss.swept_kb);
     fflush(stdout);
     // The process ends here: tearing the window and 10,000 records down is not measured.

@@ -1,5 +1,6 @@
 #include "bench_setup.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,16 @@ int bench_rounds(int default_rounds) {
 
 void remove_recording(const std::string &path) {
     for (const char *suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());
+}
+
+long trimmed_rss_kb() {
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 double elapsed_ms(const std::function<void()> &step) {

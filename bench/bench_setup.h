@@ -32,6 +32,9 @@ int bench_rounds(int default_rounds);
 // Removes a recording the monitor wrote, with its SQLite log files.
 void remove_recording(const std::string &path);
 
+// This process's resident set in KiB, read after malloc_trim has handed freed memory back.
+long trimmed_rss_kb();
+
 // The wall time of one run of step, in milliseconds.
 double elapsed_ms(const std::function<void()> &step);
 // The median of the figures (the upper one of an even count), and the value below which the
