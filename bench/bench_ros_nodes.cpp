@@ -29,6 +29,9 @@
 #include "bench_setup.h"
 #include "bench_window.h"
 #include "node_list_bytes.h"
+#include "orrery_config.h"
+#include "orrery_logger.h"
+#include "orrery_monitor.h"
 #include "ui.h"
 
 namespace {
@@ -243,6 +246,28 @@ int run_side(bool with_lists) {
     _exit(0);
 }
 
+// The monitor alone, without a window (no listener), the same domain and the same phases, each
+// phase's lists injected and handled; prints its RSS before and after the phases.
+int run_headless_side(bool with_lists) {
+    const std::string folder = "/tmp/vodazada-bench-ros-nodes." + std::to_string(getpid());
+    configure_inprocess_monitor(folder.c_str());
+    if (!orrery_config_init() || !orrery_logger_init()) return 1;
+    orrery_monitor_init(nullptr);
+    if (orrery_monitor_get_instance() == nullptr) return 1;
+    inject_domain();
+    norvadds_testing_flush();
+    const long before_kb = trimmed_rss_kb();
+    int index = 0;
+    for (const char *phase : PHASES) {
+        std::vector<std::vector<uint8_t>> lists = node_lists(phase, index++);
+        if (with_lists) inject_node_lists(lists);
+        norvadds_testing_flush();
+    }
+    printf("rss %ld %ld\n", before_kb, trimmed_rss_kb());
+    fflush(stdout);
+    _exit(0);
+}
+
 struct SideFigures {
     std::vector<std::string> phases;
     std::vector<double> drain_ms, phase_max_ms;
@@ -267,9 +292,10 @@ bool parse_line(const std::string &line, SideFigures *side) {
 }
 
 // Runs one side in a fresh process of this program and reads its figures.
-bool measure_side(bool with_lists, SideFigures *side) {
+bool measure_side(bool with_lists, SideFigures *side, bool headless = false) {
     int output = -1;
-    const pid_t child = start_process({"/proc/self/exe", "--side", with_lists ? "lists" : "baseline"}, &output);
+    const pid_t child = start_process(
+        {"/proc/self/exe", headless ? "--headless-side" : "--side", with_lists ? "lists" : "baseline"}, &output);
     if (child < 0) return false;
     LineReader lines(output);
     std::string line;
@@ -317,6 +343,7 @@ void print_side(const char *name, const std::vector<SideFigures> &rounds) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[1], "--side") == 0) return run_side(strcmp(argv[2], "lists") == 0);
+    if (argc == 3 && strcmp(argv[1], "--headless-side") == 0) return run_headless_side(strcmp(argv[2], "lists") == 0);
 
     const int rounds = bench_rounds(5);
     std::vector<SideFigures> with_lists, baseline;
@@ -352,5 +379,20 @@ int main(int argc, char **argv) {
     printf("memory per node: %.2f KB (median of (RSS with lists - RSS baseline) / %d); %.2f KB from each side's\n"
            "growth over its phases\n",
            median(per_node), NODE_TOTAL, median(per_node_growth));
+
+    // The monitor alone: its records' share of a node, without the window's rows.
+    std::vector<double> headless_per_node;
+    for (int round = 0; round < rounds; ++round) {
+        SideFigures lists, none;
+        for (bool with : {round % 2 == 0, round % 2 != 0})
+            if (!measure_side(with, with ? &lists : &none, true)) {
+                fprintf(stderr, "bench_ros_nodes: the headless %s side failed\n", with ? "lists" : "baseline");
+                return 1;
+            }
+        headless_per_node.push_back(memory_per_node_kb(lists.after_kb - lists.before_kb, none.after_kb - none.before_kb));
+    }
+    printf("memory per node of the monitor alone (no window; same domain, lists and phases, baseline without the\n"
+           "lists): %.2f KB (median of each side's growth over its phases / %d)\n",
+           median(headless_per_node), NODE_TOTAL);
     return 0;
 }
