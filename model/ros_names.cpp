@@ -126,3 +126,18 @@ std::string ros_type_text(const std::string &dds_type) {
     }
     return package_path + "/" + name;
 }
+
+namespace {
+
+// The name without ROS 2's two-letter prefix and its '/' ("rt/", "rq/", ...).
+size_t unprefixed_start(const std::string &name) {
+    return name.size() > 3 && name[0] == 'r' && name[2] == '/' ? 3 : 0;
+}
+
+}  // namespace
+
+bool RosTopicOrder::operator()(const std::string &a, const std::string &b) const {
+    const size_t from_a = unprefixed_start(a), from_b = unprefixed_start(b);
+    const int order = a.compare(from_a, std::string::npos, b, from_b, std::string::npos);
+    return order != 0 ? order < 0 : a < b;
+}

@@ -36,3 +36,10 @@ std::string ros_topic_text(const RosTopicName &name);
 // (request)" for "example_interfaces::srv::dds_::AddTwoInts_Request_"; empty for a type that is
 // not ROS 2's.
 std::string ros_type_text(const std::string &dds_type);
+
+// An order of DDS topic names in which the topics of one ROS 2 name sit together, whatever their
+// prefix: a service's request and reply, an action's topics and services, a topic beside them. It
+// compares the names without a leading "r?/" first, then the whole names.
+struct RosTopicOrder {
+    bool operator()(const std::string &a, const std::string &b) const;
+};

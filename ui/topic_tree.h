@@ -32,6 +32,7 @@
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
 #include "entity_appearance.h"
+#include "ros_names.h"
 #include "row_search.h"
 #include "topic_verdicts.h"
 
@@ -146,7 +147,8 @@ private:
     EntityFilter filter;
     RowSearch search;
 
-    std::map<std::string, TopicEntry> topic_entries;  // by topic name as the records hold it
+    // By topic name as the records hold it, a ROS 2 name's topics together.
+    std::map<std::string, TopicEntry, RosTopicOrder> topic_entries;
     std::unordered_map<const EntityInfo *, EndpointEntry> endpoint_entries;
     std::unordered_map<DDS_EntityKey_t, std::unordered_set<const EntityInfo *>, EntityKeyHash, EntityKeyEqual>
         endpoints_by_participant;

@@ -2,6 +2,8 @@
 // only look like ROS 2's, which stay plain DDS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ros_names.h"
 #include "ros_node_interfaces.h"
 
@@ -99,4 +101,15 @@ TEST(RosNodeInterfaces, ServersClientsPublishersAndSubscribers) {
     EXPECT_EQ(client.subscribers, (std::vector<RosInterface>{{"/chatter", "std_msgs/msg/String"}}));
     EXPECT_TRUE(client.services.empty());
     EXPECT_TRUE(client.publishers.empty());
+}
+
+// A service's two topics and an action's parts sit together, beside the topic of that name.
+TEST(RosTopicOrder, TheTopicsOfOneRosNameSitTogether) {
+    std::vector<std::string> names = {"rt/fibonacci/_action/status", "rt/zebra", "plain", "rr/add_two_intsReply",
+                                      "rq/fibonacci/_action/send_goalRequest", "rt/chatter", "rq/add_two_intsRequest",
+                                      "chatter", "r"};
+    std::sort(names.begin(), names.end(), RosTopicOrder());
+    EXPECT_EQ(names, (std::vector<std::string>{"rr/add_two_intsReply", "rq/add_two_intsRequest", "chatter",
+                                               "rt/chatter", "rq/fibonacci/_action/send_goalRequest",
+                                               "rt/fibonacci/_action/status", "plain", "r", "rt/zebra"}));
 }
