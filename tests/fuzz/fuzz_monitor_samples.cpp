@@ -1,6 +1,7 @@
-// Samples delivered to the monitor's nine readers on the in-process transport, as the network
+// Samples delivered to the monitor's ten readers on the in-process transport, as the network
 // would deliver them: the fuzz input is a sequence of (reader, instance key, sample bytes),
-// where a sample's texts, representation sequence and match info are filled from the input too. The
+// where a sample's texts, representation sequence and match info, or a node list's serialized
+// bytes, are filled from the input too. The
 // monitor's handlers and validation run on each; afterwards every record's names must still be
 // terminated within their fields.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -25,6 +26,7 @@ namespace {
 constexpr size_t kMaxName = 600;
 constexpr size_t kMaxRepresentations = 40;
 constexpr size_t kMaxPartitions = 80;
+constexpr size_t kMaxSerialized = 4096;
 constexpr dds_TopicKeyKind kKeyKinds[] = {dds_TOPIC_KEY_UNKNOWN, dds_TOPIC_WITH_KEY, dds_TOPIC_NO_KEY};
 constexpr dds_TypeInformationKind kTypeInformationKinds[] = {
     dds_TYPE_INFORMATION_UNKNOWN, dds_TYPE_INFORMATION_ANNOUNCED, dds_TYPE_INFORMATION_ABSENT};
@@ -47,10 +49,11 @@ DDS_EntityKey_t instance_key(FuzzedDataProvider &input) {
     return key;
 }
 
-// The sample's texts, representation sequences and match infos, owned until the sample is
-// delivered.
+// The sample's texts, representation sequences, match infos and serialized bytes, owned until the
+// sample is delivered.
 struct Storage {
     std::deque<std::string> texts;
+    std::vector<uint8_t> serialized;
     std::vector<dds_DataRepresentationIdSeq *> representations;
     std::vector<dds_EndpointMatchInfo *> match_infos;
     ~Storage() {
@@ -67,6 +70,13 @@ void set_pointer(std::vector<uint8_t> &sample, size_t offset, void *pointer) {
 // with or without its entity id reversed, or left as it came.
 std::vector<uint8_t> sample_bytes(FuzzedDataProvider &input, const norvadds::SampleType &type,
                                   const DDS_EntityKey_t &key, Storage &storage) {
+    if (type.serialized) {
+        storage.serialized = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, kMaxSerialized));
+        dds_SerializedSample serialized{static_cast<uint32_t>(storage.serialized.size()), storage.serialized.data()};
+        std::vector<uint8_t> sample(sizeof serialized);
+        std::memcpy(sample.data(), &serialized, sizeof serialized);
+        return sample;
+    }
     std::vector<uint8_t> sample = input.ConsumeBytes<uint8_t>(type.size);
     sample.resize(type.size);
     int own_key = input.ConsumeIntegralInRange(0, 2);
