@@ -221,7 +221,8 @@ TEST_F(RecordingTest, AVersion1RecordingReplaysWithoutMatchInfo) {
     memset(bytes.data() + offsetof(dds_PublicationBuiltinTopicData, match_info), 0x5a, sizeof(void *));
     memset(bytes.data() + offsetof(dds_PublicationBuiltinTopicData, representation), 0, sizeof(void *));
     const unsigned char one_xcdr[] = {1, 0, 0, 0, dds_XCDR_DATA_REPRESENTATION, 0};
-    bytes.insert(bytes.end(), one_xcdr, one_xcdr + sizeof one_xcdr);
+    bytes.resize(sizeof old + sizeof one_xcdr);
+    memcpy(bytes.data() + sizeof old, one_xcdr, sizeof one_xcdr);
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = '1' WHERE name = 'format_version'", nullptr, nullptr, nullptr),
