@@ -292,6 +292,10 @@ void DetailInfo::reset_target() {
 
 bool DetailInfo::is_target(const void *record) const { return record != nullptr && record == target; }
 
+bool DetailInfo::shows_node_of(const DomainParticipantInfo *participant) const {
+    return is_target(participant) && !target_node.empty();
+}
+
 void DetailInfo::target_finalize() { select(TARGET_NONE, nullptr); }
 
 void DetailInfo::update_status() {

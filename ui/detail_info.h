@@ -48,6 +48,8 @@ public:
     void reset_target();
     // True exactly when record is the current target.
     bool is_target(const void *record) const;
+    // True when the panel shows a ROS 2 node of this participant.
+    bool shows_node_of(const DomainParticipantInfo *participant) const;
     // Forgets the target without touching the widgets.
     void target_finalize();
 

@@ -51,6 +51,17 @@ bool view_step(Update update) {
 // The update that inserts a row writes no status and no fault colour; validation's change that
 // would have refreshed a faulty record's new row may have been coalesced with it, so that row is
 // refreshed at once.
+// A ROS 2 node shown in the detail panel lists its writers and readers: one of them that came,
+// changed or left rewrites it.
+void refresh_node_shown(UI *, const DomainParticipantInfo *) {}
+template <typename Endpoint>
+void refresh_node_shown(UI *ui, const Endpoint *endpoint) {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    if (monitor == nullptr) return;
+    const DomainParticipantInfo *participant = monitor->participants.find(participant_key_of(endpoint->get_entity_key()));
+    if (participant != nullptr && ui->detail_info->shows_node_of(participant)) ui->detail_info->update_status();
+}
+
 template <typename Record>
 void apply_info(UI *ui, Record *record) {
     bool inserting = !record->in_tree;
@@ -61,6 +72,7 @@ void apply_info(UI *ui, Record *record) {
         ui->detail_info->update_desc(record);
         ui->detail_info->update_stat(record);
     }
+    refresh_node_shown(ui, record);
 }
 
 void apply_description(UI *ui, DomainParticipantInfo *participant) {

@@ -1133,6 +1133,9 @@ protected:
     RosNode talker() { return {"/", "talker", {gid_of(request)}, {gid_of(chatter), gid_of(rosout), gid_of(reply)}}; }
     RosNode listener() { return {"/robot", "listener", {}, {}}; }
 
+    std::string status_text() {
+        return buffer_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("status_info_textview"))));
+    }
     // The node's row in the store or the view's model; false when there is none.
     bool node_row(GtkTreeModel *model, const std::string &name, GtkTreeIter *row) {
         return find_entity_row(model, nullptr, key_text(participant) + " " + name, row);
@@ -1240,12 +1243,24 @@ TEST_F(RosNodesFlow, TheDetailPanelOfANodeListsWhatItOffers) {
     gtk_tree_view_set_cursor(view.tree_view(), path, nullptr, FALSE);
     gtk_tree_path_free(path);
     settle();
-    EXPECT_EQ(buffer_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("status_info_textview")))),
+    EXPECT_EQ(status_text(),
                  "ROS 2 node /talker\nof Participant (/talker, /robot/listener)\n"
                  "\nPublishers:\n  /chatter: std_msgs/msg/String\n  /rosout: rcl_interfaces/msg/Log\n"
                  "\nSubscribers:\n  none\n"
                  "\nServices:\n  /add_two_ints: example_interfaces/srv/AddTwoInts\n"
                  "\nClients:\n  none\n");
+
+    // A writer the list names comes later: the node's detail follows.
+    DDS_EntityKey_t later = endpoint_key(participant, 7, 0x03);
+    RosNode talking = talker();
+    talking.writers.push_back(gid_of(later));
+    inject_node_list(participant, {talking, listener()});
+    settle();
+    EXPECT_NE(status_text().find("1 listed writers and readers not discovered yet"), std::string::npos) << status_text();
+    inject_writer(later, publication("rt/news", "std_msgs::msg::dds_::String_"));
+    settle();
+    EXPECT_NE(status_text().find("  /news: std_msgs/msg/String\n"), std::string::npos) << status_text();
+    EXPECT_EQ(status_text().find("not discovered"), std::string::npos);
 }
 
 // The Matches section names a ROS 2 topic by both names, and a counterpart by its node.
