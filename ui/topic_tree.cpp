@@ -162,16 +162,18 @@ void TopicTree::refresh(const EntityInfo *endpoint, EndpointEntry &entry) {
 }
 
 // An endpoint seen before its participant shows no name or host until the participant's own
-// update comes.
+// update comes; one a ROS 2 node lists shows its node after its participant's name.
 TopicTree::EndpointTexts TopicTree::texts_of(const EntityInfo *endpoint, const EndpointEntry &entry) const {
     EndpointTexts texts;
+    std::string node;
     with_record(endpoint, entry.writer, [&](const auto &record) {
         texts.topic = name_text(record.topic_name);
         texts.type = name_text(record.type_name);
+        node = valid_utf8(record.ros_node.c_str(), record.ros_node.size());
     });
     texts.key = key_text_of(*endpoint);
     if (const DomainParticipantInfo *participant = participant_of(*endpoint)) {
-        texts.participant = display_name_of(*participant);
+        texts.participant = display_name_of(*participant) + (node.empty() ? "" : " › " + node);
         texts.host = host_text_of(*participant);
     }
     return texts;

@@ -368,6 +368,11 @@ TEST_F(TopicsView, RosNamesOrDdsNamesAndOpenRowsStayOpen) {
                                                            "    DataWriter"}));
     EXPECT_TRUE(gtk_tree_view_row_expanded(topic_view(), chatter_type));
     gtk_tree_path_free(chatter_type);
+    inject_node_list(make_key(7), {{"/", "talker", {}, {gid_of(writer_key(7, 1))}}});
+    settle();
+    EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0, TOPIC_COL_PARTICIPANT}).back(),
+              "    DataWriter | Participant (/talker) › /talker")
+        << "a writer shows its node after its participant";
     search("std_msgs/msg");
     EXPECT_EQ(outline(gtk_tree_view_get_model(topic_view()), {0}),
               (std::vector<std::string>{"rt/chatter", "  std_msgs::msg::dds_::String_", "    DataWriter"}));
