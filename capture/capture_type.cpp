@@ -50,9 +50,19 @@ TypePtr array_type(TypePtr element, std::vector<uint32_t> dimensions) {
     return std::make_shared<const CaptureType>(std::move(type));
 }
 
+TypePtr union_type(std::string name, Extensibility extensibility, TypePtr discriminator, std::vector<UnionCase> cases) {
+    CaptureType type = of_kind(TypeKind::Union, std::move(name));
+    type.extensibility = extensibility;
+    type.discriminator = std::move(discriminator);
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].member.id == Member::kPositionId) cases[i].member.id = static_cast<uint32_t>(i + 1);
+    type.cases = std::move(cases);
+    return std::make_shared<const CaptureType>(std::move(type));
+}
+
 bool is_primitive(const CaptureType &type) {
     return type.kind != TypeKind::String && type.kind != TypeKind::Structure && type.kind != TypeKind::Sequence &&
-           type.kind != TypeKind::Array;
+           type.kind != TypeKind::Array && type.kind != TypeKind::Union;
 }
 
 }  // namespace capture

@@ -12,7 +12,7 @@ namespace capture {
 
 enum class TypeKind {
     Boolean, Octet, Char, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float32, Float64,
-    String, Enumeration, Structure, Sequence, Array
+    String, Enumeration, Structure, Sequence, Array, Union
 };
 
 enum class Extensibility { Final, Appendable, Mutable };
@@ -34,14 +34,24 @@ struct Member {
     uint32_t id = kPositionId;
 };
 
+// A union's case: the member sent when the discriminator has one of the labels, or when it has
+// none of the other cases' labels for the default case.
+struct UnionCase {
+    Member member;
+    std::vector<int64_t> labels;
+    bool is_default = false;
+};
+
 struct CaptureType {
     TypeKind kind = TypeKind::Structure;
     std::string name;                      // enumerations and structures
     uint32_t bound = 0;                    // strings and sequences; 0 is unbounded
     uint32_t bit_bound = 32;               // enumerations
     std::vector<Enumerator> enumerators;   // enumerations
-    Extensibility extensibility = Extensibility::Final;  // structures
+    Extensibility extensibility = Extensibility::Final;  // structures and unions
     std::vector<Member> members;           // structures
+    TypePtr discriminator;                 // unions: an integer, boolean, character, octet or enumeration
+    std::vector<UnionCase> cases;          // unions
     TypePtr element;                       // sequences and arrays
     std::vector<uint32_t> dimensions;      // arrays
 };
@@ -53,9 +63,11 @@ TypePtr enumeration_type(std::string name, std::vector<Enumerator> enumerators, 
 TypePtr structure_type(std::string name, Extensibility extensibility, std::vector<Member> members);
 TypePtr sequence_type(TypePtr element, uint32_t bound = 0);
 TypePtr array_type(TypePtr element, std::vector<uint32_t> dimensions);
+// Cases given no member id are numbered from 1 by their position.
+TypePtr union_type(std::string name, Extensibility extensibility, TypePtr discriminator, std::vector<UnionCase> cases);
 
 // Booleans, octets, characters, integers, floats and enumerations: the elements XCDR2 puts in a
-// sequence or array without a length header of their own.
+// sequence or array without a length header of their own, and the values shown on one line.
 bool is_primitive(const CaptureType &type);
 
 }  // namespace capture

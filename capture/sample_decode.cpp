@@ -137,7 +137,8 @@ private:
         case TypeKind::Enumeration: return enumeration(type, out);
         case TypeKind::Structure:
         case TypeKind::Sequence:
-        case TypeKind::Array: return nested(type, out);
+        case TypeKind::Array:
+        case TypeKind::Union: return nested(type, out);
         }
     }
 
@@ -192,13 +193,14 @@ private:
         if (++depth_ > limits_.max_depth) fail("nesting deeper than " + std::to_string(limits_.max_depth));
         out.kind = shape_of(type);
         if (type.kind == TypeKind::Structure) structure(type, out);
+        else if (type.kind == TypeKind::Union) union_value(type, out);
         else if (type.kind == TypeKind::Sequence) sequence(type, out);
         else array(type, out);
         --depth_;
     }
 
     static Value::Kind shape_of(const CaptureType &type) {
-        if (type.kind == TypeKind::Structure) return Value::Kind::Structure;
+        if (type.kind == TypeKind::Structure || type.kind == TypeKind::Union) return Value::Kind::Structure;
         const bool one_level = type.kind == TypeKind::Sequence || type.dimensions.size() == 1;
         return one_level && is_octet(*type.element) ? Value::Kind::Octets : Value::Kind::List;
     }
@@ -243,6 +245,40 @@ private:
         Value scalar;
         value(type, scalar);
         slot() = std::move(scalar);
+    }
+
+    // A union as a structure of two fields: "discriminator", then the member it selects, if any.
+    void union_value(const CaptureType &type, Value &out) {
+        if (!type.discriminator) fail("union without a discriminator type");
+        if (type.extensibility == Extensibility::Mutable) fail("mutable unions are not decoded");
+        if (type.extensibility == Extensibility::Appendable && xcdr2_) {
+            Window members(*this, delimited_size());
+            union_members(type, out);
+        } else {
+            union_members(type, out);
+        }
+    }
+
+    void union_members(const CaptureType &type, Value &out) {
+        member_value({"discriminator", type.discriminator}, out);
+        if (const UnionCase *selected = case_of(type, label_of(out.fields.back().value)))
+            member_value(selected->member, out);
+    }
+
+    static int64_t label_of(const Value &discriminator) {
+        if (discriminator.kind == Value::Kind::Unsigned) return static_cast<int64_t>(discriminator.unsigned_integer);
+        if (discriminator.kind == Value::Kind::Char) return static_cast<uint8_t>(discriminator.text[0]);
+        return discriminator.integer;
+    }
+
+    static const UnionCase *case_of(const CaptureType &type, int64_t label) {
+        const UnionCase *fallback = nullptr;
+        for (const UnionCase &candidate : type.cases) {
+            if (std::find(candidate.labels.begin(), candidate.labels.end(), label) != candidate.labels.end())
+                return &candidate;
+            if (candidate.is_default) fallback = &candidate;
+        }
+        return fallback;
     }
 
     const Member *member_with_id(const CaptureType &type, uint32_t id) const {

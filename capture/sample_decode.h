@@ -24,7 +24,8 @@ struct Value {
     double real = 0;               // Float32, Float64
     std::string text;              // Char and String bytes as sent; an Enumerator's name
     std::vector<uint8_t> octets;   // Octets: sequences and arrays of octet or uint8
-    std::vector<Field> fields;     // Structure, in the order the sample gave them
+    std::vector<Field> fields;     // Structure, in the order the sample gave them; a union's are
+                                   // "discriminator" and the member it selects, if any
     std::vector<Value> items;      // List: sequences and arrays (one level a dimension)
     uint64_t more = 0;             // List and Octets: elements cut after the limit
 };
@@ -49,6 +50,7 @@ struct DecodedSample {
 
 // Never reads outside [data, data + size). Encapsulations: CDR and PL_CDR (XCDR1), CDR2, D_CDR2 and
 // PL_CDR2 (XCDR2), either byte order; the type's extensibility decides the members' layout.
+// Unions may be final or appendable.
 DecodedSample decode_sample(const CaptureType &type, const uint8_t *data, size_t size,
                             const DecodeLimits &limits = {});
 

@@ -42,6 +42,14 @@ TypePtr reading_type() {
          {"ok", of(TypeKind::Boolean)}});
 }
 
+TypePtr drawing_type() {
+    const TypePtr shape = union_type("Shape", Extensibility::Final, of(TypeKind::Int16),
+                                     {{{"radius", of(TypeKind::Float64)}, {1}},
+                                      {{"corner", point_type()}, {2, 3}},
+                                      {{"note", string_type()}, {}, true}});
+    return structure_type("Drawing", Extensibility::Final, {{"shape", shape}, {"more", sequence_type(shape)}});
+}
+
 TypePtr envelope_type() {
     return structure_type("Envelope", Extensibility::Appendable,
                           {{"reading", reading_type()},
@@ -111,6 +119,27 @@ TEST(CycloneReference, FinalStructInBothVersionsAndByteOrders) {
             SCOPED_TRACE("XCDR" + std::to_string(version) + (little_endian ? " LE" : " BE"));
             EXPECT_EQ(rendered(*reading_type(), serialized(&reading, capture_reference_Reading_desc, version, little_endian)),
                       kReadingLines);
+        }
+}
+
+TEST(CycloneReference, UnionsAndASequenceOfUnions) {
+    static char note[] = "n";
+    static capture_reference_Shape more[2];
+    more[0]._d = 3;
+    more[0]._u.corner = {1, 2};
+    more[1]._d = 9;
+    more[1]._u.note = note;
+    capture_reference_Drawing drawing{};
+    drawing.shape._d = 1;
+    drawing.shape._u.radius = 2.5;
+    drawing.more = {2, 2, more, false};
+    for (uint32_t version : {CDR_ENC_VERSION_1, CDR_ENC_VERSION_2})
+        for (bool little_endian : {true, false}) {
+            SCOPED_TRACE("XCDR" + std::to_string(version) + (little_endian ? " LE" : " BE"));
+            EXPECT_EQ(rendered(*drawing_type(), serialized(&drawing, capture_reference_Drawing_desc, version, little_endian)),
+                      (std::vector<std::string>{"shape:", "  discriminator: 1", "  radius: 2.5", "more:", "  [0]:",
+                                                "    discriminator: 3", "    corner:", "      x: 1", "      y: 2",
+                                                "  [1]:", "    discriminator: 9", "    note: \"n\""}));
         }
 }
 

@@ -73,6 +73,17 @@ TypePtr mutable_type() {
 }
 const std::vector<std::string> kTaggedLines = {"s: \"hi\"", "a: 42", "big: 9223372036854775807"};
 
+// union Shape switch (Color) { case RED: double radius; case GREEN: case BLUE: Point corner; default: string note; }
+// without the default case when given false.
+TypePtr shape_type(Extensibility extensibility, bool with_default) {
+    const TypePtr point = structure_type("Point", Extensibility::Final,
+                                         {{"x", of(TypeKind::Int16)}, {"y", of(TypeKind::Int16)}});
+    std::vector<UnionCase> cases = {{{"radius", of(TypeKind::Float64)}, {0}}, {{"corner", point}, {1, 7}}};
+    if (with_default) cases.push_back({{"note", string_type()}, {}, true});
+    return structure_type("Drawing", Extensibility::Final,
+                          {{"shape", union_type("Shape", extensibility, color_type(), cases)}});
+}
+
 struct Row {
     const char *name;
     TypePtr type;
@@ -156,6 +167,17 @@ const Row kWellFormed[] = {
      "00 03 00 00  02 00 08 00 03 00 00 00 68 69 00 00  01 00 04 00 2a 00 00 00"
      "  01 3f 08 00 03 00 00 00 08 00 00 00 ff ff ff ff ff ff ff 7f  02 3f 00 00",
      kTaggedLines, nullptr},
+    {"union_xcdr1_aligns_its_member_to_8", shape_type(Extensibility::Final, true),
+     "00 01 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 04 40",
+     {"shape:", "  discriminator: RED", "  radius: 2.5"}, R"({"shape":{"discriminator":"RED","radius":2.5}})"},
+    {"union_xcdr2_case_of_two_labels", shape_type(Extensibility::Final, true),
+     "00 07 00 00  07 00 00 00 03 00 fc ff", {"shape:", "  discriminator: BLUE", "  corner:", "    x: 3", "    y: -4"},
+     nullptr},
+    {"union_appendable_default_case", shape_type(Extensibility::Appendable, true),
+     "00 07 00 00  0a 00 00 00 05 00 00 00 02 00 00 00 6e 00",
+     {"shape:", "  discriminator: 5 (no enumerator)", "  note: \"n\""}, nullptr},
+    {"union_without_a_case_for_its_discriminator", shape_type(Extensibility::Final, false),
+     "00 07 00 00  05 00 00 00", {"shape:", "  discriminator: 5 (no enumerator)"}, nullptr},
     {"long_sequences_cut", structure_type("L", Extensibility::Final,
                                           {{"n", sequence_type(of(TypeKind::Int32))},
                                            {"o", sequence_type(of(TypeKind::UInt8))}}),
@@ -188,6 +210,8 @@ const Row kHostile[] = {
      {"⚠ delimited size 64 larger than the 2 bytes that remain at byte 8"}, "{}"},
     {"member_longer_than_the_bytes", mutable_type(), "00 0b 00 00  0c 00 00 00  01 00 00 40  ff ff ff 00 00 00 00 00",
      {"⚠ member size 16777215 larger than the 4 bytes that remain at byte 16"}, "{}"},
+    {"truncated_union_member", shape_type(Extensibility::Final, true), "00 07 00 00  00 00 00 00  00 00",
+     {"shape:", "  discriminator: RED", "⚠ truncated at byte 8 in 'shape.radius'"}, nullptr},
     {"error_in_a_sequence_element",
      structure_type("S", Extensibility::Final, {{"names", sequence_type(string_type())}}),
      "00 01 00 00  02 00 00 00  02 00 00 00 61 00 00 00  09 00 00 00",

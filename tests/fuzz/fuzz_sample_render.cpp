@@ -1,5 +1,5 @@
 // A captured sample rendered against a type built from the fuzz input (every kind and
-// extensibility, nested a few levels) with the rest of the input as its serialized bytes.
+// extensibility, unions, nested a few levels) with the rest of the input as its serialized bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <vector>
@@ -16,7 +16,7 @@ constexpr uint32_t kMaxDimension = 5;
 
 TypePtr any_type(FuzzedDataProvider &input, int nesting) {
     const int last_primitive = static_cast<int>(TypeKind::Float64);
-    const int choice = input.ConsumeIntegralInRange<int>(0, nesting > 0 ? last_primitive + 5 : last_primitive + 2);
+    const int choice = input.ConsumeIntegralInRange<int>(0, nesting > 0 ? last_primitive + 6 : last_primitive + 2);
     if (choice <= last_primitive) return primitive_type(static_cast<TypeKind>(choice));
     switch (choice - last_primitive) {
     case 1: return string_type();
@@ -30,6 +30,16 @@ TypePtr any_type(FuzzedDataProvider &input, int nesting) {
         return structure_type("S", extensibility, std::move(members));
     }
     case 4: return sequence_type(any_type(input, nesting - 1));
+    case 5: {
+        const auto extensibility = static_cast<Extensibility>(input.ConsumeIntegralInRange<int>(0, 2));
+        const TypePtr discriminator = any_type(input, 0);
+        std::vector<UnionCase> cases(input.ConsumeIntegralInRange<size_t>(0, kMaxMembers));
+        for (size_t i = 0; i < cases.size(); ++i)
+            cases[i] = {{"c" + std::to_string(i), any_type(input, nesting - 1)},
+                        {input.ConsumeIntegralInRange<int64_t>(-1, 3), input.ConsumeIntegralInRange<int64_t>(-1, 3)},
+                        input.ConsumeBool()};
+        return union_type("U", extensibility, discriminator, std::move(cases));
+    }
     default: {
         std::vector<uint32_t> dimensions(input.ConsumeIntegralInRange<size_t>(1, 3));
         for (uint32_t &dimension : dimensions) dimension = input.ConsumeIntegralInRange<uint32_t>(0, kMaxDimension);
