@@ -38,12 +38,14 @@ std::string hex_byte(uint8_t byte) {
     return text;
 }
 
-std::string quoted(const std::string &text, char quote) {
-    std::string out(1, quote);
+// The text with escapes for the quote character (none when 0), backslashes, control characters
+// and each byte that is not well-formed UTF-8, so that it shows on one line of valid UTF-8.
+std::string escaped(const std::string &text, char quote) {
+    std::string out;
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];
         const size_t length = utf8_length(text, at);
-        if (c == quote || c == '\\') out += std::string("\\") + c;
+        if ((quote != 0 && c == quote) || c == '\\') out += std::string("\\") + c;
         else if (c == '\n') out += "\\n";
         else if (c == '\t') out += "\\t";
         else if (c == '\r') out += "\\r";
@@ -51,8 +53,10 @@ std::string quoted(const std::string &text, char quote) {
         else out.append(text, at, length);
         at += length == 0 ? 1 : length;
     }
-    return out + quote;
+    return out;
 }
+
+std::string quoted(const std::string &text, char quote) { return quote + escaped(text, quote) + quote; }
 
 std::string valid_utf8(const std::string &text) {
     std::string out;
@@ -99,7 +103,7 @@ std::string scalar_text(const Value &value) {
     case Value::Kind::Float64: return real_text(value.real, false);
     case Value::Kind::Char: return quoted(value.text, '\'');
     case Value::Kind::String: return quoted(value.text, '"');
-    case Value::Kind::Enumerator: return value.text;
+    case Value::Kind::Enumerator: return escaped(value.text, 0);
     case Value::Kind::UnknownEnumerator: return std::to_string(value.integer) + " (no enumerator)";
     case Value::Kind::Octets: return value.octets.empty() && value.more == 0 ? "[]" : octets_text(value, " ");
     case Value::Kind::Structure:
@@ -119,7 +123,7 @@ void add_lines(std::vector<std::string> &lines, size_t indent, const std::string
 
 void add_fields(std::vector<std::string> &lines, size_t indent, const Value &structure) {
     for (const Field &field : structure.fields)
-        add_lines(lines, indent, field.key ? field.name + " (key)" : field.name, field.value);
+        add_lines(lines, indent, escaped(field.name, 0) + (field.key ? " (key)" : ""), field.value);
 }
 
 void add_lines(std::vector<std::string> &lines, size_t indent, const std::string &label, const Value &value) {
@@ -152,7 +156,7 @@ std::vector<std::string> render_lines(const DecodedSample &sample) {
     std::vector<std::string> lines;
     if (sample.root.kind == Value::Kind::Structure) add_fields(lines, 0, sample.root);
     else add_lines(lines, 0, "value", sample.root);
-    if (!sample.error.empty()) lines.push_back("⚠ " + sample.error);
+    if (!sample.error.empty()) lines.push_back("⚠ " + escaped(sample.error, 0));
     return lines;
 }
 
@@ -164,8 +168,8 @@ json render_json(const Value &value) {
     case Value::Kind::Float32:
     case Value::Kind::Float64: return real_json(value);
     case Value::Kind::Char:
-    case Value::Kind::String: return valid_utf8(value.text);
-    case Value::Kind::Enumerator: return value.text;
+    case Value::Kind::String:
+    case Value::Kind::Enumerator: return valid_utf8(value.text);
     case Value::Kind::UnknownEnumerator: return value.integer;
     case Value::Kind::Octets: return octets_text(value, "");
     case Value::Kind::Structure: {
