@@ -333,19 +333,15 @@ private:
 
     // XCDR2 puts a DHEADER before sequences and arrays of non-primitive elements.
     void sequence(const CaptureType &type, Value &out) {
-        if (!xcdr2_ || is_primitive(*type.element)) return counted_elements(*type.element, out);
-        Window elements(*this, delimited_size());
-        counted_elements(*type.element, out);
-    }
-
-    void counted_elements(const CaptureType &element, Value &out) {
-        elements(element, read_u32(), out);
+        if (!xcdr2_ || is_primitive(*type.element)) return elements(*type.element, read_u32(), out);
+        Window delimited(*this, delimited_size());
+        elements(*type.element, read_u32(), out);
     }
 
     void array(const CaptureType &type, Value &out) {
         if (type.dimensions.empty()) fail("array without dimensions");
         if (!xcdr2_ || is_primitive(*type.element)) return dimension(type, 0, out);
-        Window elements(*this, delimited_size());
+        Window delimited(*this, delimited_size());
         dimension(type, 0, out);
     }
 
