@@ -60,11 +60,16 @@ RosNodes ros_nodes_after(const RosNodes &previous, RosNodes listed, std::chrono:
 }
 
 std::string ros_node_owning(const RosNodes &nodes, const DDS_EntityKey_t &endpoint_key) {
-    const RosNodeEntry *left = nullptr;
+    for (const RosNodeEntry &node : nodes)
+        if (holds(node.writers, endpoint_key) || holds(node.readers, endpoint_key)) return node.name;
+    return "";
+}
+
+RosNodeOwners ros_node_owners(const RosNodes &nodes) {
+    RosNodeOwners owners;
     for (const RosNodeEntry &node : nodes) {
-        if (!holds(node.writers, endpoint_key) && !holds(node.readers, endpoint_key)) continue;
-        if (node.alive) return node.name;
-        if (left == nullptr) left = &node;
+        for (const DDS_EntityKey_t &key : node.writers) owners.emplace(key, node.name);
+        for (const DDS_EntityKey_t &key : node.readers) owners.emplace(key, node.name);
     }
-    return left != nullptr ? left->name : "";
+    return owners;
 }

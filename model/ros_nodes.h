@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "entity_key.h"
@@ -34,6 +35,10 @@ RosNodes ros_nodes_of(const ParticipantEntitiesInfo &info, const DDS_EntityKey_t
 // now, or since they left).
 RosNodes ros_nodes_after(const RosNodes &previous, RosNodes listed, std::chrono::steady_clock::time_point now);
 
-// The name of the node that owns the writer or reader, or empty when no node lists it: a node
-// in the list first, else one that left.
+// The name of the node that owns the writer or reader, or empty when no node lists it: the first
+// node that lists it (ros_nodes_after puts the nodes in the list before those that left).
 std::string ros_node_owning(const RosNodes &nodes, const DDS_EntityKey_t &endpoint_key);
+
+// The owner of each writer and reader the nodes list, by the same rule, for many at once.
+using RosNodeOwners = std::unordered_map<DDS_EntityKey_t, std::string, EntityKeyHash, EntityKeyEqual>;
+RosNodeOwners ros_node_owners(const RosNodes &nodes);

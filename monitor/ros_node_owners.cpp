@@ -15,11 +15,12 @@ void add_keys(KeySet &keys, const RosNodes &nodes) {
     }
 }
 
-// The record under key, when there is one, follows the nodes.
+// The record under key, when there is one, follows the nodes' owners.
 template <typename Record>
-void follow_nodes(orrery_monitor *monitor, Record *record, const RosNodes &nodes) {
+void follow_nodes(orrery_monitor *monitor, Record *record, const RosNodeOwners &owners) {
     if (record == nullptr) return;
-    std::string node = ros_node_owning(nodes, *record->get_entity_key());
+    auto owner = owners.find(*record->get_entity_key());
+    std::string node = owner != owners.end() ? owner->second : "";
     if (node == record->ros_node) return;
     record->ros_node = std::move(node);
     call_info_changed(monitor, record);
@@ -32,10 +33,11 @@ void change_ros_nodes(orrery_monitor *monitor, DomainParticipantInfo *participan
     KeySet named;
     add_keys(named, participant->ros_nodes);
     if (!change()) return;
-    add_keys(named, participant->ros_nodes);
     call_info_changed(monitor, participant);
+    const RosNodeOwners owners = ros_node_owners(participant->ros_nodes);
+    for (const auto &owner : owners) named.insert(owner.first);
     for (const DDS_EntityKey_t &key : named) {
-        follow_nodes(monitor, monitor->writers.find(key), participant->ros_nodes);
-        follow_nodes(monitor, monitor->readers.find(key), participant->ros_nodes);
+        follow_nodes(monitor, monitor->writers.find(key), owners);
+        follow_nodes(monitor, monitor->readers.find(key), owners);
     }
 }

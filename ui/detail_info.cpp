@@ -1,6 +1,5 @@
 #include "detail_info.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "matches_text.h"
 #include "orrery_monitor.h"
+#include "record_texts.h"
 #include "ros_node_view.h"
 #include "tree_rows.h"
 
@@ -92,10 +92,9 @@ void append_interfaces(std::string &text, const char *heading, const std::vector
 // and the writers and readers discovery announced. Its texts come from the network.
 std::string node_status(const DomainParticipantInfo &participant, const std::string &node_name) {
     std::string text = "ROS 2 node " + node_name + "\nof " + participant.name + "\n";
-    auto node = std::find_if(participant.ros_nodes.begin(), participant.ros_nodes.end(),
-                             [&](const RosNodeEntry &entry) { return valid_utf8(entry.name.c_str(), entry.name.size()) == node_name; });
+    const RosNodeEntry *node = node_shown_as(participant, node_name);
     const orrery_monitor *monitor = orrery_monitor_get_instance();
-    if (node == participant.ros_nodes.end() || monitor == nullptr) return valid_utf8((text + "\nForgotten").c_str());
+    if (node == nullptr || monitor == nullptr) return valid_utf8((text + "\nForgotten").c_str());
     if (!node->alive) text += "\nDisposed: its participant's node list no longer holds it\n";
     RosNodeView view = ros_node_view(*monitor, *node);
     append_interfaces(text, "Publishers", view.interfaces.publishers);

@@ -1,6 +1,5 @@
 #include "entity_tree.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "counter_cells.h"
@@ -272,10 +271,10 @@ void EntityTree::insert_and_refresh_endpoint_row(Endpoint *endpoint, const Domai
 
 namespace {
 
-// The participant's node of that name as its row shows it, or null.
-const RosNodeEntry *node_named(const DomainParticipantInfo &participant, const std::string &shown_name) {
+// The participant's node of that name (as its list has it), or null.
+const RosNodeEntry *node_of(const DomainParticipantInfo &participant, const std::string &name) {
     for (const RosNodeEntry &node : participant.ros_nodes)
-        if (valid_utf8(node.name.c_str(), node.name.size()) == shown_name) return &node;
+        if (node.name == name) return &node;
     return nullptr;
 }
 
@@ -298,12 +297,12 @@ GtkTreeIter EntityTree::find_or_append_node_row(const DomainParticipantInfo &par
     std::map<std::string, GtkTreeIter> &rows = node_rows[&participant];
     auto found = rows.find(name);
     if (found != rows.end()) return found->second;
-    std::string node_id = key_text_of(participant) + " " + valid_utf8(name.c_str(), name.size());
+    const std::string shown_name = node_name_text(name);
+    const std::string node_id = key_text_of(participant) + " " + shown_name;
     GtkTreeIter row;
-    const std::string shown_name = valid_utf8(name.c_str(), name.size());
     gtk_tree_store_insert_with_values(tree_store, &row, participant_row, -1, COL_ENTITY_ID, node_id.c_str(),
                                       COL_ENTITY, shown_name.c_str(), COL_VISIBLE, FALSE, COL_FOREGROUND,
-                                      node_foreground(participant, node_named(participant, shown_name)), -1);
+                                      node_foreground(participant, node_of(participant, name)), -1);
     rows.emplace(name, row);
     set_flag_cell(tree_store, &row, COL_VISIBLE, node_row_passes(&row));
     update_participant_visible(participant_row);
@@ -317,10 +316,7 @@ void EntityTree::update_node_rows(const DomainParticipantInfo &participant, GtkT
     auto rows = node_rows.find(&participant);
     if (rows != node_rows.end()) {
         for (auto row = rows->second.begin(); row != rows->second.end();) {
-            bool kept = std::any_of(participant.ros_nodes.begin(), participant.ros_nodes.end(),
-                                    [&](const RosNodeEntry &node) { return node.name == row->first; });
-            if (kept) {
-                const RosNodeEntry *node = node_named(participant, text_cell(&row->second, COL_ENTITY));
+            if (const RosNodeEntry *node = node_of(participant, row->first)) {
                 set_text_cell(tree_store, &row->second, COL_FOREGROUND, node_foreground(participant, node));
                 set_flag_cell(tree_store, &row->second, COL_VISIBLE, node_row_passes(&row->second));
                 ++row;
@@ -704,7 +700,7 @@ bool EntityTree::node_row_passes(GtkTreeIter *node_row) const {
     if (participant == nullptr || !is_visible(*participant, filter)) return false;
     if (holds_shown_row(node_row)) return true;
     std::string name = text_cell(node_row, COL_ENTITY);
-    const RosNodeEntry *node = node_named(*participant, name);
+    const RosNodeEntry *node = node_shown_as(*participant, name);
     if ((node == nullptr || !node->alive) && !filter.show_disposed) return false;
     return !search.active() || search.matches({&name});
 }
@@ -819,8 +815,8 @@ void EntityTree::set_show_disposed(bool show) {
     if (on_filter_changed) on_filter_changed(filter);
 }
 
-// Every writer's and reader's name cells again. The rows keep their places: the sort model
-// orders them by the names shown.
+// Every writer's and reader's name cells again; the sort model orders the rows by the names they
+// show.
 void EntityTree::set_show_dds_names(bool show) {
     filter.dds_names = show;
     forget_unviewed_sorted_rows();

@@ -169,7 +169,7 @@ TopicTree::EndpointTexts TopicTree::texts_of(const EntityInfo *endpoint, const E
     with_record(endpoint, entry.writer, [&](const auto &record) {
         texts.topic = name_text(record.topic_name);
         texts.type = name_text(record.type_name);
-        node = valid_utf8(record.ros_node.c_str(), record.ros_node.size());
+        node = node_name_text(record.ros_node);
     });
     texts.key = key_text_of(*endpoint);
     if (const DomainParticipantInfo *participant = participant_of(*endpoint)) {
