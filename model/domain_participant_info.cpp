@@ -105,9 +105,10 @@ void DomainParticipantInfo::read_user_data_items() {
 // "Participant (<namespace><name>)" from the user data; without either item there, the
 // entity name the participant announced takes their place, and without one, its ROS 2 nodes.
 void DomainParticipantInfo::compose_name() {
+    const std::string nodes = node_names_text(ros_nodes);
     name = "Participant";
     if (has_own_name_) name += " (" + own_name_ + ")";
     else if (!entity_name.empty()) name += " (" + entity_name + ")";
-    else if (!node_names_text(ros_nodes).empty()) name += " (" + node_names_text(ros_nodes) + ")";
+    else if (!nodes.empty()) name += " (" + nodes + ")";
     if (name_suffix != 0) name += ": " + std::to_string(name_suffix);
 }
