@@ -2,6 +2,7 @@
 #ifndef NORVADDS_NORVADDS_H
 #define NORVADDS_NORVADDS_H
 
+#include "norvadds/capture.h"
 #include "norvadds/config_doc.h"
 #include "norvadds/dds.h"
 #include "norvadds/file_utils.h"
