@@ -1,6 +1,7 @@
 // Captures on the in-process transport, which cannot capture: the answer comes through the
 // listener before start returns, the handle stops safely, invalid requests give NULL, and
 // shutdown takes captures left running.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,10 @@ TEST_F(CaptureOnNoneTransport, InvalidArgumentsGiveNullAndNoCall) {
         {"no on_state", false, false, false, {nullptr, on_sample, &reported_}, [](dds_CaptureRequest &) {}},
         {"no on_sample", false, false, false, {on_state, nullptr, &reported_}, [](dds_CaptureRequest &) {}},
         {"unknown mode", false, false, false, listener_,
-         [](dds_CaptureRequest &request) { request.mode = static_cast<dds_CaptureMode>(7); }},
+         [](dds_CaptureRequest &request) {
+             const int unknown = 7;  // as a C caller could store it
+             std::memcpy(&request.mode, &unknown, sizeof unknown);
+         }},
         {"a NULL partition name", false, false, false, listener_,
          [](dds_CaptureRequest &request) {
              static const char *const names[] = {"a", nullptr};

@@ -61,6 +61,12 @@ const char *primitive_kind(uint8_t kind) {
     }
 }
 
+// A collection's element type, which a malformed type identifier may lack.
+const Identifier &element_of(const Identifier *element) {
+    if (element == nullptr) throw Unsupported("a sequence or array without its element type");
+    return *element;
+}
+
 // The items of an IDL-generated sequence (array bounds, union labels), as numbers of 32 bits.
 template <typename Sequence>
 auto items_of(const Sequence &sequence) {
@@ -91,14 +97,14 @@ public:
         case DDS_XTypes_TI_STRING8_SMALL: return string_type(identifier._u.string_sdefn.bound);
         case DDS_XTypes_TI_STRING8_LARGE: return string_type(identifier._u.string_ldefn.bound);
         case DDS_XTypes_TI_PLAIN_SEQUENCE_SMALL:
-            return sequence_type(*identifier._u.seq_sdefn.element_identifier, identifier._u.seq_sdefn.bound, depth);
+            return sequence_type(element_of(identifier._u.seq_sdefn.element_identifier), identifier._u.seq_sdefn.bound, depth);
         case DDS_XTypes_TI_PLAIN_SEQUENCE_LARGE:
-            return sequence_type(*identifier._u.seq_ldefn.element_identifier, identifier._u.seq_ldefn.bound, depth);
+            return sequence_type(element_of(identifier._u.seq_ldefn.element_identifier), identifier._u.seq_ldefn.bound, depth);
         case DDS_XTypes_TI_PLAIN_ARRAY_SMALL:
-            return array_type(*identifier._u.array_sdefn.element_identifier,
+            return array_type(element_of(identifier._u.array_sdefn.element_identifier),
                               items_of(identifier._u.array_sdefn.array_bound_seq), depth);
         case DDS_XTypes_TI_PLAIN_ARRAY_LARGE:
-            return array_type(*identifier._u.array_ldefn.element_identifier,
+            return array_type(element_of(identifier._u.array_ldefn.element_identifier),
                               items_of(identifier._u.array_ldefn.array_bound_seq), depth);
         case DDS_XTypes_EK_COMPLETE: return described_object(identifier, depth);
         case DDS_XTypes_TK_CHAR16: throw Unsupported("wide characters (wchar) are not supported");
@@ -244,8 +250,8 @@ TypeDescription describe_type(dds_entity_t cyclone_participant, const dds_typein
         return {Describer(cyclone_participant, timeout).describe(complete->x).dump(-1, ' ', false,
                                                                                   Json::error_handler_t::replace),
                 ""};
-    } catch (const Unsupported &unsupported) {
-        return {"", unsupported.what()};
+    } catch (const std::exception &failure) {  // Unsupported, or a type too large for memory
+        return {"", failure.what()};
     }
 }
 
