@@ -188,13 +188,13 @@ protected:
     }
 
     dds_Capture *start_capture(const Key &key, dds_CaptureMode mode, CaptureLog &log,
-                               dds_Duration_t minimum_separation = {0, 0}) {
+                               dds_Duration_t minimum_separation = {0, 0}, dds_Duration_t type_lookup_timeout = {10, 0}) {
         dds_CaptureRequest request = {};
         std::copy(key.begin(), key.end(), request.endpoint_key);
         request.endpoint_is_writer = 1;
         request.mode = mode;
         request.minimum_separation = minimum_separation;
-        request.type_lookup_timeout = {10, 0};
+        request.type_lookup_timeout = type_lookup_timeout;
         const dds_CaptureListener listener = log.listener();
         dds_Capture *capture = dds_DomainParticipant_start_capture(library_participant, &request, &listener);
         EXPECT_NE(capture, nullptr);
@@ -281,6 +281,22 @@ TEST_F(CaptureTest, UnknownEndpointIsReportedBeforeStartReturns) {
         EXPECT_EQ(log.states()[0].state, dds_CAPTURE_ENDPOINT_UNKNOWN);
         stop_capture(capture);
     }
+}
+
+// No time for the writer's participant to answer the type lookup.
+TEST_F(CaptureTest, TypeLookupWithoutTimeToAnswerTimesOut) {
+    create_library_participant();
+    const Key writer = start_writer("writer", "20");
+    CaptureLog log;
+    start_capture(writer, dds_CAPTURE_DECODED, log, {0, 0}, {0, 0});
+    ASSERT_TRUE(wait_until([&] { return log.states().size() >= 2; }));
+    const std::vector<CaptureLog::State> states = log.states();
+    EXPECT_EQ(states[0].state, dds_CAPTURE_STARTING);
+    EXPECT_EQ(states[1].state, dds_CAPTURE_TYPE_LOOKUP_TIMED_OUT);
+    EXPECT_TRUE(states[1].reason.has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(log.states().size(), 2u) << "a state after a final one";
+    EXPECT_EQ(log.sample_count(), 0u);
 }
 
 // Cyclone DDS 0.10 accepts a time-based filter without applying it; the library applies it.
