@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -224,14 +225,18 @@ protected:
         }
     }
 
+    // A log that outlives every capture of the test (they are stopped at tear-down).
+    CaptureLog &new_log() { return logs_.emplace_back(); }
+
 private:
+    std::list<CaptureLog> logs_;
     std::vector<dds_Capture *> captures_;
 };
 
 TEST_F(CaptureTest, DecodedCaptureDescribesTheTypeDeliversTheWritersSamplesAndGoesAtStop) {
     create_library_participant();
     const Key writer = start_writer("writer", "20");
-    CaptureLog log;
+    CaptureLog &log = new_log();
     dds_Capture *capture = start_capture(writer, dds_CAPTURE_DECODED, log);
     ASSERT_TRUE(wait_until([&] { return log.reached(dds_CAPTURE_READING); }));
     const std::vector<CaptureLog::State> states = log.states();
@@ -254,14 +259,14 @@ TEST_F(CaptureTest, DecodedCaptureDescribesTheTypeDeliversTheWritersSamplesAndGo
 TEST_F(CaptureTest, WriterWithoutTypeInformationIsCapturedRaw) {
     create_library_participant();
     const Key writer = start_writer("untyped", "20", {"--no-type-info"});
-    CaptureLog decoded;
+    CaptureLog &decoded = new_log();
     dds_Capture *refused = start_capture(writer, dds_CAPTURE_DECODED, decoded);
     ASSERT_EQ(decoded.states().size(), 1u) << "the final state comes before start returns";
     EXPECT_EQ(decoded.states()[0].state, dds_CAPTURE_NO_TYPE_INFORMATION);
     EXPECT_TRUE(decoded.states()[0].reason.has_value());
     stop_capture(refused);
 
-    CaptureLog raw;
+    CaptureLog &raw = new_log();
     start_capture(writer, dds_CAPTURE_RAW, raw);
     ASSERT_FALSE(raw.states().empty());
     EXPECT_EQ(raw.states()[0].state, dds_CAPTURE_READING);
@@ -275,7 +280,7 @@ TEST_F(CaptureTest, UnknownEndpointIsReportedBeforeStartReturns) {
     Key nobody;
     nobody.fill(0x5a);
     for (dds_CaptureMode mode : {dds_CAPTURE_DECODED, dds_CAPTURE_RAW}) {
-        CaptureLog log;
+        CaptureLog &log = new_log();
         dds_Capture *capture = start_capture(nobody, mode, log);
         ASSERT_EQ(log.states().size(), 1u);
         EXPECT_EQ(log.states()[0].state, dds_CAPTURE_ENDPOINT_UNKNOWN);
@@ -287,7 +292,7 @@ TEST_F(CaptureTest, UnknownEndpointIsReportedBeforeStartReturns) {
 TEST_F(CaptureTest, TypeLookupWithoutTimeToAnswerTimesOut) {
     create_library_participant();
     const Key writer = start_writer("writer", "20");
-    CaptureLog log;
+    CaptureLog &log = new_log();
     start_capture(writer, dds_CAPTURE_DECODED, log, {0, 0}, {0, 0});
     ASSERT_TRUE(wait_until([&] { return log.states().size() >= 2; }));
     const std::vector<CaptureLog::State> states = log.states();
@@ -303,7 +308,7 @@ TEST_F(CaptureTest, TypeLookupWithoutTimeToAnswerTimesOut) {
 TEST_F(CaptureTest, MinimumSeparationThinsAFastWriterPerInstance) {
     create_library_participant();
     const Key writer = start_writer("fast", "1000");
-    CaptureLog log;
+    CaptureLog &log = new_log();
     start_capture(writer, dds_CAPTURE_DECODED, log, {0, 100000000});
     ASSERT_TRUE(wait_until([&] { return log.sample_count() >= 1; }));
     const size_t first = log.sample_count();
@@ -317,7 +322,7 @@ TEST_F(CaptureTest, MinimumSeparationThinsAFastWriterPerInstance) {
 TEST_F(CaptureTest, ShutdownStopsCapturesLeftRunning) {
     create_library_participant();
     const Key writer = start_writer("writer", "20");
-    CaptureLog log;
+    CaptureLog &log = new_log();
     start_capture(writer, dds_CAPTURE_DECODED, log);
     ASSERT_TRUE(wait_until([&] { return log.sample_count() >= 1; }));
     ASSERT_EQ(dds_DomainParticipantFactory_shutdown(), dds_RETCODE_OK);
