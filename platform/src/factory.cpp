@@ -34,6 +34,16 @@ _dds_DomainParticipantFactory::_dds_DomainParticipantFactory(const norvadds::Lib
       dispatcher(std::make_shared<norvadds::Dispatcher>(norvadds::kDispatchThreads)),
       transport(norvadds::make_transport(config)) {}
 
+std::unique_ptr<dds_Capture> _dds_DomainParticipantFactory::take_capture(const dds_Capture *handle) {
+    for (auto capture = captures.begin(); capture != captures.end(); ++capture)
+        if (capture->get() == handle) {
+            std::unique_ptr<dds_Capture> taken = std::move(*capture);
+            captures.erase(capture);
+            return taken;
+        }
+    return nullptr;
+}
+
 using norvadds::Factory;
 using norvadds::g_factory;
 using norvadds::lifetime_lock;
@@ -88,7 +98,9 @@ dds_DomainParticipant *dds_DomainParticipantFactory_lookup_participant(
 }
 
 // Listeners are stopped before anything is deleted, and without the lifetime lock held, since
-// running listener calls need it to finish.
+// running listener calls need it to finish. Captures left running are stopped likewise (one
+// started meanwhile is found on the next pass); then the factory goes, with its transport,
+// which waits for type lookups under way.
 dds_ReturnCode_t dds_DomainParticipantFactory_shutdown(void) {
     if (norvadds::Dispatcher::on_dispatch_thread()) {
         NORVADDS_LOG(LOG_CORE_ERROR, "norvadds: dds_DomainParticipantFactory_shutdown called from a "
@@ -104,10 +116,20 @@ dds_ReturnCode_t dds_DomainParticipantFactory_shutdown(void) {
         dispatcher = g_factory->dispatcher;
     }
     dispatcher->stop();
-    std::unique_lock lock(lifetime_lock());
-    delete g_factory;
-    g_factory = nullptr;
-    return dds_RETCODE_OK;
+    for (;;) {
+        std::vector<std::unique_ptr<dds_Capture>> leftover;
+        {
+            std::unique_lock lock(lifetime_lock());
+            if (g_factory->captures.empty()) {
+                delete g_factory;
+                g_factory = nullptr;
+                return dds_RETCODE_OK;
+            }
+            leftover = std::move(g_factory->captures);
+            g_factory->captures.clear();
+        }
+        leftover.clear();
+    }
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "capture_handle.h"
 #include "dispatcher.h"
 #include "library_config.h"
 #include "participant.h"
@@ -18,8 +19,15 @@ struct _dds_DomainParticipantFactory {
     const std::shared_ptr<norvadds::Dispatcher> dispatcher;
     // Grows only with the lifetime lock held exclusively; the last one receives injected samples.
     std::vector<std::unique_ptr<norvadds::Participant>> participants;
-    // Declared last so it is destroyed first, stopping deliveries before the readers go.
+    // Declared after the participants so it is destroyed first, stopping deliveries before the
+    // readers go.
     const std::unique_ptr<norvadds::Transport> transport;
+    // The running captures; changed only with the lifetime lock held exclusively. Shutdown
+    // stops them all before the factory goes.
+    std::vector<std::unique_ptr<dds_Capture>> captures;
+
+    // The capture behind handle, no longer the factory's, or nullptr when it is not running.
+    std::unique_ptr<dds_Capture> take_capture(const dds_Capture *handle);
 };
 
 namespace norvadds {

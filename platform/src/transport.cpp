@@ -4,6 +4,13 @@
 
 namespace norvadds {
 
+std::unique_ptr<TransportCapture> Transport::start_capture(_dds_DomainParticipant &, const CaptureRequest &,
+                                                           const std::shared_ptr<CaptureReport> &report) {
+    report->state(dds_CAPTURE_NOT_AVAILABLE, nullptr,
+                  "this transport cannot capture: it reaches no network (DDS/transport is none)");
+    return nullptr;
+}
+
 namespace {
 
 // Nothing to connect: samples arrive through the testing hooks only.

@@ -233,6 +233,18 @@ void CycloneMonitorTest::start_monitor(const std::string &cyclone_xml, const orr
     ASSERT_NE(orrery_monitor_get_instance(), nullptr);
 }
 
+void CycloneMonitorTest::create_library_participant() {
+    const std::string xml_path = dir.write("cyclone.xml", loopback_cyclone_xml());
+    setenv("VODAZADA_CONFIG",
+           dir.write("norvadds.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: \"file://" + xml_path + "\"\n")
+               .c_str(),
+           1);
+    dds_DomainParticipantFactory *factory = dds_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    library_participant = dds_DomainParticipantFactory_create_participant(factory, domain_id, nullptr, nullptr, 0);
+    ASSERT_NE(library_participant, nullptr);
+}
+
 std::string CycloneMonitorTest::snapshot_monitor_file() const {
     std::string file = monitor_yaml::valid("info");
     return file.replace(file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
@@ -276,8 +288,8 @@ void CycloneMonitorTest::TearDown() {
         orrery_monitor_shutdown();
         orrery_config_shutdown();
         orrery_logger_shutdown();
-        dds_DomainParticipantFactory_shutdown();
     }
+    if (monitor_started_ || library_participant != nullptr) dds_DomainParticipantFactory_shutdown();
     processes.clear();
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <norvadds/dds.h>
+
 #include "entity_key.h"
 #include "orrery_monitor.h"
 #include "test_support.h"
@@ -90,6 +92,9 @@ protected:
     // given Cyclone XML (by default the loopback one), calling the listener (by default none).
     void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml(),
                        const orrery_monitor_listener &listener = {});
+    // A DDS library participant on the cyclone transport, on this test's domain, without the
+    // monitor: *library_participant once made.
+    void create_library_participant();
 
     // What a run of the real executable gave.
     struct SnapshotRun {
@@ -114,6 +119,7 @@ protected:
     const int domain_id;
     test_support::TempDir dir;
     std::map<std::string, std::unique_ptr<Process>> processes;
+    dds_DomainParticipant *library_participant = nullptr;
 
 private:
     bool monitor_started_ = false;

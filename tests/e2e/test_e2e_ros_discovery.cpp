@@ -52,25 +52,6 @@ std::string key_text(const unsigned char *key) {
 
 class RosDiscoveryTest : public CycloneMonitorTest {
 protected:
-    void TearDown() override {
-        if (participant_ != nullptr) dds_DomainParticipantFactory_shutdown();
-        CycloneMonitorTest::TearDown();
-    }
-
-    // A library participant on the cyclone transport, on this test's domain.
-    void create_library_participant() {
-        const std::string xml_path = dir.write("cyclone.xml", loopback_cyclone_xml());
-        setenv("VODAZADA_CONFIG",
-               dir.write("norvadds.yaml",
-                         "DDS:\n  transport: cyclone\n  cyclone_config: \"file://" + xml_path + "\"\n")
-                   .c_str(),
-               1);
-        dds_DomainParticipantFactory *factory = dds_DomainParticipantFactory_get_instance();
-        ASSERT_NE(factory, nullptr);
-        participant_ = dds_DomainParticipantFactory_create_participant(factory, domain_id, nullptr, nullptr, 0);
-        ASSERT_NE(participant_, nullptr);
-    }
-
     WriterGuids spawn_writer(const std::string &name, const char *gid_size, const std::string &node,
                              const std::string &copies = "1") {
         spawn(name, {ROS_DISCOVERY_WRITER_EXE, std::to_string(domain_id), gid_size, "/robot", node, copies});
@@ -83,7 +64,7 @@ protected:
     // Takes what the named reader holds: each sample's key as text, and its bytes (the node
     // list's reader) or nothing (the participants' reader).
     void take(const char *reader_name, std::map<std::string, std::vector<unsigned char>> *by_key) {
-        dds_Subscriber *subscriber = dds_DomainParticipant_get_builtin_subscriber(participant_);
+        dds_Subscriber *subscriber = dds_DomainParticipant_get_builtin_subscriber(library_participant);
         const dds_DataReader *reader = dds_Subscriber_get_contained_datareader_by_name(subscriber, reader_name);
         ASSERT_NE(reader, nullptr);
         dds_DataSeq *data = dds_DataSeq_create(16);
@@ -118,8 +99,6 @@ protected:
         WrittenList iron{spawn_writer("iron", "16", "talker"), 16, "talker"};
         return {humble, iron};
     }
-
-    dds_DomainParticipant *participant_ = nullptr;
 };
 
 TEST_F(RosDiscoveryTest, NodeListsOfBothGidLayoutsArriveUnderTheirWritersParticipantKeys) {

@@ -29,6 +29,8 @@ public:
     // a new participant. false, with the reason logged, on failure.
     bool start();
     bool started() const { return entity_ > 0; }
+    // The Cyclone participant, or 0 before start.
+    dds_entity_t entity() const { return entity_; }
 
 private:
     void stop();

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "cyclone_capture.h"
 #include "cyclone_participant.h"
 #include "host_addresses.h"
 #include "library_log.h"
@@ -18,8 +19,10 @@ public:
     explicit CycloneTransport(const LibraryConfig &config)
         : cyclone_config_(config.cyclone_config), monitoring_(config.monitoring_subscription) {}
 
-    // Participants go first, each waiting for its listeners, then the domains made here.
+    // Type lookups under way end first, since they use the participants; then participants
+    // go, each waiting for its listeners, then the domains made here.
     ~CycloneTransport() override {
+        lookup_threads_.join_all();
         std::lock_guard lock(mutex_);
         participants_.clear();
         for (const auto &[domain_id, domain] : domains_) dds_delete(domain);
@@ -45,6 +48,17 @@ public:
         std::lock_guard lock(mutex_);
         auto found = participants_.find(&participant);
         if (found != participants_.end() && !found->second->started()) found->second->start();
+    }
+
+    std::unique_ptr<TransportCapture> start_capture(Participant &participant, const CaptureRequest &request,
+                                                    const std::shared_ptr<CaptureReport> &report) override {
+        std::lock_guard lock(mutex_);
+        auto found = participants_.find(&participant);
+        if (found == participants_.end() || (!found->second->started() && !found->second->start())) {
+            report->state(dds_CAPTURE_FAILED, nullptr, "the library's participant is not on the Cyclone DDS network");
+            return nullptr;
+        }
+        return start_cyclone_capture(found->second->entity(), request, report, addresses_, lookup_threads_);
     }
 
 private:
@@ -74,6 +88,7 @@ private:
     std::map<dds_DomainId_t, dds_entity_t> domains_;
     HostAddresses addresses_;  // outlives the participants, whose listeners read it
     std::map<const Participant *, std::unique_ptr<CycloneParticipant>> participants_;
+    LookupThreads lookup_threads_;
 };
 
 }  // namespace

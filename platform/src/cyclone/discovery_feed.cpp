@@ -22,14 +22,6 @@ dds_entity_t builtin_topic(DiscoveryTopic topic) {
     return 0;
 }
 
-// A writer's or reader's instance key: GUID prefix, then the entity id's bytes reversed.
-InstanceKey endpoint_key(const dds_guid_t &guid) {
-    InstanceKey key;
-    std::memcpy(key.data(), guid.v, 12);
-    for (int i = 0; i < 4; ++i) key[12 + i] = guid.v[15 - i];
-    return key;
-}
-
 template <typename Sample> struct EndpointConversion;
 template <> struct EndpointConversion<dds_PublicationBuiltinTopicData> {
     static constexpr auto convert = convert_publication;
@@ -43,6 +35,13 @@ template <> struct EndpointConversion<dds_SubscriptionBuiltinTopicData> {
 InstanceKey participant_key(const dds_guid_t &guid) {
     InstanceKey key = {};
     std::memcpy(key.data(), guid.v, 12);
+    return key;
+}
+
+InstanceKey endpoint_key(const dds_guid_t &guid) {
+    InstanceKey key;
+    std::memcpy(key.data(), guid.v, 12);
+    for (int i = 0; i < 4; ++i) key[12 + i] = guid.v[15 - i];
     return key;
 }
 

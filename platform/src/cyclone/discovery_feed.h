@@ -15,6 +15,9 @@ namespace norvadds {
 
 // A participant's instance key: its GUID prefix and four zero bytes (host address not applied).
 InstanceKey participant_key(const dds_guid_t &guid);
+// A writer's or reader's instance key: GUID prefix, then the entity id's bytes reversed (host
+// address not applied).
+InstanceKey endpoint_key(const dds_guid_t &guid);
 
 enum class DiscoveryTopic { participant, publication, subscription };
 

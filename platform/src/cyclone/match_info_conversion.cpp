@@ -12,14 +12,7 @@ constexpr uint8_t kReaderNoKey = 0x04;
 constexpr uint8_t kReaderWithKey = 0x07;
 
 void read_partitions(const dds_qos_t *qos, dds_EndpointMatchInfo *info) {
-    uint32_t count = 0;
-    char **names = nullptr;
-    if (!dds_qget_partition(qos, &count, &names)) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (names[i] != nullptr) dds_EndpointMatchInfo_add_partition(info, names[i]);
-        dds_free(names[i]);
-    }
-    dds_free(names);
+    for (const std::string &name : partition_names(qos)) dds_EndpointMatchInfo_add_partition(info, name.c_str());
 }
 
 // A Cyclone DDS built without type discovery does not tell.
@@ -38,6 +31,19 @@ dds_TypeInformationKind type_information_of(const dds_builtintopic_endpoint_t &i
 }
 
 }  // namespace
+
+std::vector<std::string> partition_names(const dds_qos_t *qos) {
+    std::vector<std::string> partitions;
+    uint32_t count = 0;
+    char **names = nullptr;
+    if (qos == nullptr || !dds_qget_partition(qos, &count, &names)) return partitions;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (names[i] != nullptr) partitions.emplace_back(names[i]);
+        dds_free(names[i]);
+    }
+    dds_free(names);
+    return partitions;
+}
 
 dds_TopicKeyKind key_kind_of_entity(uint8_t entity_kind) {
     switch (entity_kind & kKindBits) {

@@ -48,6 +48,11 @@ dds_Duration_t to_duration(dds_duration_t nanoseconds) {
             static_cast<uint32_t>(nanoseconds % kNanosecondsPerSecond)};
 }
 
+dds_duration_t to_nanoseconds(const dds_Duration_t &duration) {
+    if (duration.sec == dds_DURATION_INFINITE_SEC) return DDS_INFINITY;
+    return static_cast<dds_duration_t>(duration.sec) * kNanosecondsPerSecond + duration.nanosec;
+}
+
 void read_durability(const dds_qos_t *qos, dds_DurabilityQosPolicy &out) {
     out.kind = dds_VOLATILE_DURABILITY_QOS;
     dds_durability_kind_t kind;

@@ -10,6 +10,8 @@
 namespace norvadds {
 
 dds_Duration_t to_duration(dds_duration_t nanoseconds);
+// The reverse: infinite stays infinite.
+dds_duration_t to_nanoseconds(const dds_Duration_t &duration);
 
 void read_durability(const dds_qos_t *qos, dds_DurabilityQosPolicy &out);
 void read_durability_service(const dds_qos_t *qos, dds_DurabilityServiceQosPolicy &out);

@@ -3,6 +3,7 @@
 #include "discovery_feed.h"
 #include "library_log.h"
 #include "serialized_sertype.h"
+#include "take_serialized.h"
 
 namespace norvadds {
 
@@ -13,7 +14,6 @@ constexpr const char *kTypeName = "rmw_dds_common::msg::dds_::ParticipantEntitie
 // The topic is keyless: every writer's samples share one instance, so the history holds the
 // latest samples of all writers together, taken as they come.
 constexpr int32_t kHistoryDepth = 64;
-constexpr uint32_t kTakeBatch = 16;
 
 dds_qos_t *reader_qos() {
     dds_qos_t *qos = dds_create_qos();
@@ -57,17 +57,7 @@ void RosDiscoveryReader::on_data_available(dds_entity_t reader, void *self) {
 
 void RosDiscoveryReader::take_all(dds_entity_t reader) {
     std::lock_guard lock(take_mutex_);
-    ddsi_serdata *samples[kTakeBatch];
-    dds_sample_info_t infos[kTakeBatch];
-    for (;;) {
-        const dds_return_t count = dds_takecdr(reader, samples, kTakeBatch, infos, DDS_ANY_STATE);
-        if (count <= 0) return;
-        for (dds_return_t i = 0; i < count; ++i) {
-            deliver(reader, samples[i], infos[i]);
-            ddsi_serdata_unref(samples[i]);
-        }
-        if (static_cast<uint32_t>(count) < kTakeBatch) return;
-    }
+    take_serialized(reader, [&](ddsi_serdata *sample, const dds_sample_info_t &info) { deliver(reader, sample, info); });
 }
 
 // Under the writing participant's key, host address applied, as its discovery sample has it.

@@ -34,7 +34,7 @@ SerializedData *new_data(const ddsi_sertype *type, ddsi_serdata_kind kind) {
     auto *data = new (std::nothrow) SerializedData;
     if (data == nullptr) return nullptr;
     ddsi_serdata_init(&data->c, type, kind);
-    data->c.hash = type->serdata_basehash;  // keyless: every sample is of the same instance
+    data->c.hash = type->serdata_basehash;  // the key is never read: every sample is of one instance
     return data;
 }
 
@@ -121,7 +121,7 @@ bool to_sample(const ddsi_serdata *data, void *sample, void **, void *) {
     return true;
 }
 
-// The instance alone: keyless, so nothing but the kind.
+// The instance alone: one for every sample, so nothing but the kind.
 ddsi_serdata *to_untyped(const ddsi_serdata *data) {
     SerializedData *untyped = new_data(data->type, SDK_KEY);
     if (untyped == nullptr) return nullptr;
@@ -195,10 +195,10 @@ const ddsi_sertype_ops sertype_ops = {
 
 }  // namespace
 
-ddsi_sertype *create_serialized_sertype(const char *type_name, size_t max_length) {
+ddsi_sertype *create_serialized_sertype(const char *type_name, size_t max_length, bool keyed) {
     auto *type = new SerializedType{};
     type->max_length = max_length;
-    ddsi_sertype_init(&type->c, type_name, &sertype_ops, &serdata_ops, true);
+    ddsi_sertype_init(&type->c, type_name, &sertype_ops, &serdata_ops, !keyed);
     return &type->c;
 }
 

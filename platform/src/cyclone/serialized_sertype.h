@@ -1,7 +1,8 @@
 // A Cyclone DDS type whose samples stay as they came from the network: the serialized bytes,
 // encapsulation header first, never parsed. It announces no type information, so Cyclone
-// matches it with writers by type name alone, whatever layout they use under that name. The
-// type is keyless. Its samples are read with dds_takecdr and their bytes with serialized_bytes.
+// matches it with writers by type name alone, whatever layout they use under that name. Keyed
+// or keyless as the writers' topic is (Cyclone matches only alike), its samples are all of one
+// instance. They are read with dds_takecdr and their bytes with serialized_bytes.
 #pragma once
 
 #include <dds/dds.h>
@@ -14,7 +15,7 @@ namespace norvadds {
 
 // A new sertype for type_name, to hand to dds_create_topic_sertype (which takes it over). Its
 // samples keep at most max_length bytes: a longer one keeps only its length.
-ddsi_sertype *create_serialized_sertype(const char *type_name, size_t max_length);
+ddsi_sertype *create_serialized_sertype(const char *type_name, size_t max_length, bool keyed = false);
 
 // What one sample taken from a reader of that type holds: data is NULL for a sample without
 // data (a key, a disposal) and for one longer than the sertype keeps.
