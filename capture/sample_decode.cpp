@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nested_path.h"
+
 namespace capture {
 namespace {
 
@@ -59,20 +61,8 @@ private:
         size_t saved_end_;
     };
 
-    class PathStep {
-    public:
-        PathStep(Decoder &decoder, std::string step) : decoder_(decoder) { decoder_.path_.push_back(std::move(step)); }
-        ~PathStep() { decoder_.path_.pop_back(); }
-        PathStep(const PathStep &) = delete;
-        PathStep &operator=(const PathStep &) = delete;
-
-    private:
-        Decoder &decoder_;
-    };
-
     [[noreturn]] void fail(const std::string &why) const {
-        std::string path;
-        for (const std::string &step : path_) path += (path.empty() || step[0] == '[' ? "" : ".") + step;
+        const std::string path = path_.text();
         throw DecodeFailure{why + " at byte " + std::to_string(pos_) + (path.empty() ? "" : " in '" + path + "'")};
     }
 
@@ -230,7 +220,7 @@ private:
     }
 
     void member_value(const Member &member, Value &out) {
-        PathStep step(*this, member.name);
+        NestedPath::Step step(path_, member.name);
         decode_to(*member.type, [&]() -> Value & {
             out.fields.push_back({member.name, member.key, {}});
             return out.fields.back().value;
@@ -349,7 +339,7 @@ private:
         if (level + 1 == type.dimensions.size()) return elements(*type.element, type.dimensions[level], out);
         const bool octets_next = level + 2 == type.dimensions.size() && is_octet(*type.element);
         for (uint32_t i = 0; i < type.dimensions[level]; ++i) {
-            PathStep step(*this, "[" + std::to_string(i) + "]");
+            NestedPath::Step step(path_, NestedPath::index(i));
             count_value();
             Value skipped;
             Value &item = i < limits_.max_items ? out.items.emplace_back() : skipped;
@@ -366,7 +356,7 @@ private:
         if (sized && count > remaining()) fail("length " + remaining_text(count, remaining()));
         if (is_octet(element)) return octets(count, out);
         for (uint64_t i = 0; i < count; ++i) {
-            PathStep step(*this, "[" + std::to_string(i) + "]");
+            NestedPath::Step step(path_, NestedPath::index(i));
             if (i < limits_.max_items) {
                 decode_to(element, [&]() -> Value & { return out.items.emplace_back(); });
             } else {
@@ -392,7 +382,7 @@ private:
     bool little_endian_ = false;
     size_t depth_ = 0;
     size_t values_ = 0;
-    std::vector<std::string> path_;
+    NestedPath path_;
 };
 
 }  // namespace

@@ -3,29 +3,15 @@
 // the JSON of each, then hostile and truncated bytes, which give what came before and one error.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "hex_bytes.h"
 #include "sample_render.h"
 
 using namespace capture;
 
 namespace {
-
-// "00 01 00 00 2a ..." as bytes.
-std::vector<uint8_t> bytes(const std::string &hex) {
-    std::vector<uint8_t> out;
-    for (size_t at = 0; at < hex.size();) {
-        if (std::isspace(static_cast<unsigned char>(hex[at]))) {
-            ++at;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
-        at += 2;
-    }
-    return out;
-}
 
 TypePtr of(TypeKind kind) { return primitive_type(kind); }
 
