@@ -1,19 +1,15 @@
 #include "headless_snapshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "discovery_settle.h"
+#include "headless_output.h"
 #include "orrery_config.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
@@ -30,27 +26,7 @@ std::chrono::milliseconds milliseconds_of(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-// Logs the reason and repeats it on standard error, where it is seen whatever the log's target.
-int cannot_run(const std::string &reason) {
-    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_ERROR, "Main %s", reason.c_str());
-    fprintf(stderr, "vodazada_monitor: %s\n", reason.c_str());
-    return EXIT_CANNOT_RUN;
-}
-
 std::string destination_name(const std::string &path) { return path == "-" ? "standard output" : path; }
-
-// The snapshot's destination, opened before anything else so that one that cannot be written is
-// reported at once: the file, or a descriptor of standard output for "-". Standard output itself
-// then points at standard error, for the console log. -1 with *error set when it cannot be done.
-int open_destination(const std::string &path, std::string *error) {
-    fflush(stdout);
-    int destination = path == "-" ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : snapshot_open(path, error);
-    if (destination >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return destination;
-    if (destination >= 0 || path == "-")
-        *error = std::string("Cannot set standard output aside for the snapshot: ") + strerror(errno);
-    if (destination >= 0) close(destination);
-    return -1;
-}
 
 // Stops a replay's pace when a stop signal comes. A signal handler may not take the pace's lock,
 // so a thread watches the flag that the handler sets.

@@ -14,7 +14,9 @@ const char SUMMARY[] =
     "1 (an incompatible QoS, an inconsistent topic, or a writer and a reader that share a partition\n"
     "yet will not match) or 2 (it could not run). With --web, serves the window to a web browser\n"
     "instead of the display. --record keeps what the monitor takes from the domain in a file;\n"
-    "--replay plays such a file back instead of the domain.";
+    "--replay plays such a file back instead of the domain. --capture prints the samples of a topic\n"
+    "as JSON lines, without a window, and exits with 2 when nobody writes it or its writers sent no\n"
+    "type information.";
 
 const int DEFAULT_WEB_PORT = 8080;
 
@@ -39,8 +41,10 @@ struct ParsedValues {
     gchar *at = nullptr;
     gdouble speed = 1;
     gchar *fail_on = nullptr;
+    gchar *capture = nullptr;
+    gint64 count = -1;  // -1: not given
     ~ParsedValues() {
-        for (gchar *text : {snapshot, web_address, record, replay, at, fail_on}) g_free(text);
+        for (gchar *text : {snapshot, web_address, record, replay, at, fail_on, capture}) g_free(text);
     }
 };
 
@@ -68,8 +72,14 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
          "a year)",
          "SECONDS"},
         {"timeout", 0, 0, G_OPTION_ARG_DOUBLE, &values->timeout,
-         "With --snapshot: write the snapshot after SECONDS at most (default 30; at most 31536000, a year)",
+         "With --snapshot: write the snapshot after SECONDS at most; with --capture: wait SECONDS at most for a "
+         "writer of the topic and its type (default 30; at most 31536000, a year)",
          "SECONDS"},
+        {"capture", 0, 0, G_OPTION_ARG_STRING, &values->capture,
+         "Run without a window and print the samples of the DDS topic TOPIC on standard output, one JSON object "
+         "a line, until Ctrl-C",
+         "TOPIC"},
+        {"count", 0, 0, G_OPTION_ARG_INT64, &values->count, "With --capture: stop after N samples", "N"},
         {"web", 0, G_OPTION_FLAG_OPTIONAL_ARG, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(parse_web_port),
          "Serve the window to a web browser at http://127.0.0.1:PORT/ (default 8080) through a broadwayd of its "
          "own, instead of the display",
@@ -135,7 +145,8 @@ bool valid_speed(double speed) {
 // The web options go with the window only, and the address must be one broadwayd can bind.
 bool check_web(const ParsedValues &values, bool headless, std::string *error) {
     if (!values.web_port_valid) *error = "--web needs a port number from 1 to 65535";
-    else if (headless && values.web_port != 0) *error = "--web serves the window: it cannot go with --snapshot";
+    else if (headless && values.web_port != 0)
+        *error = "--web serves the window: it cannot go with --snapshot or --capture";
     else if (values.web_address != nullptr && values.web_port == 0) *error = "--web-address needs --web";
     else if (values.web_address != nullptr && !g_hostname_is_ip_address(values.web_address))
         *error = "--web-address needs an IPv4 or IPv6 address";
@@ -155,6 +166,20 @@ bool check_replay(const LaunchOptions &options, std::string *error) {
     return error->empty();
 }
 
+// --capture is a mode of its own, on the live domain; --count goes with it.
+bool check_capture(const ParsedValues &values, std::string *error) {
+    if (values.capture == nullptr) {
+        if (values.count != -1) *error = "--count needs --capture";
+        return values.count == -1;
+    }
+    if (*values.capture == '\0') *error = "--capture needs a topic name";
+    else if (values.snapshot != nullptr) *error = "--capture and --snapshot cannot be combined";
+    else if (values.replay != nullptr) *error = "--capture needs the live domain: it cannot go with --replay";
+    else if (values.count == 0 || values.count < -1) *error = "--count needs a number of samples from 1";
+    else return true;
+    return false;
+}
+
 bool check_fail_on(const std::string &level, bool headless, std::string *error) {
     if (!headless) *error = "--fail-on needs --snapshot";
     else if (level != "error" && level != "warning") *error = "--fail-on needs error or warning";
@@ -169,12 +194,12 @@ bool check_fail_on(const std::string &level, bool headless, std::string *error) 
 bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::string *error) {
     ParsedValues first;
     if (!parse_pass(argc, argv, &first, false, false, error)) return false;
-    bool headless = first.snapshot != nullptr;
+    bool headless = first.snapshot != nullptr || first.capture != nullptr;
     ParsedValues values;
     if (!parse_pass(argc, argv, &values, !headless, true, error)) return false;
     if (!check_seconds("settle", values.settle, error) || !check_seconds("timeout", values.timeout, error))
         return false;
-    if (!check_web(values, headless, error)) return false;
+    if (!check_web(values, headless, error) || !check_capture(values, error)) return false;
     options->show_version = values.version;
     options->snapshot_path = values.snapshot != nullptr ? values.snapshot : "";
     options->settle_sec = values.settle;
@@ -185,10 +210,12 @@ bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::st
     options->replay_path = values.replay != nullptr ? values.replay : "";
     options->replay_at = values.at != nullptr ? values.at : "";
     options->replay_speed = values.speed;
-    if (values.fail_on != nullptr && !check_fail_on(values.fail_on, headless, error)) return false;
+    options->capture_topic = values.capture != nullptr ? values.capture : "";
+    options->capture_count = values.count > 0 ? static_cast<uint64_t>(values.count) : 0;
+    if (values.fail_on != nullptr && !check_fail_on(values.fail_on, values.snapshot != nullptr, error)) return false;
     options->fail_on_warning = values.fail_on != nullptr && std::string(values.fail_on) == "warning";
     if (!check_replay(*options, error)) return false;
-    if (headless && options->snapshot_path.empty()) {
+    if (values.snapshot != nullptr && options->snapshot_path.empty()) {
         *error = "--snapshot needs a file name, or - for standard output";
         return false;
     }

@@ -2,6 +2,7 @@
 // snapshot's options, and (for the window) --web and GTK's own options.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct LaunchOptions {
@@ -15,6 +16,8 @@ struct LaunchOptions {
     std::string replay_path;  // empty: the live domain
     std::string replay_at;    // with --replay: seconds from the start or a clock time; empty: the end
     double replay_speed = 1;  // 0: as fast as possible
+    std::string capture_topic;  // empty: no --capture
+    uint64_t capture_count = 0;  // with --capture: stop after this many samples; 0: until a stop signal
     bool fail_on_warning = false;  // with --snapshot: exit status 1 for warnings of the match analysis too
 };
 

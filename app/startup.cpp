@@ -12,6 +12,7 @@
 #include <norvadds/file_utils.h>
 
 #include "entity_tree.h"
+#include "headless_capture.h"
 #include "headless_snapshot.h"
 #include "launch_options.h"
 #include "orrery_config.h"
@@ -188,8 +189,9 @@ int orrery_main(int argc, char **argv) {
         fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
         return EXIT_CANNOT_RUN;
     }
-    int status = options.snapshot_path.empty() ? run_window_session(options, replay.get())
-                                               : run_headless_snapshot(options, replay.get());
+    int status = !options.capture_topic.empty()  ? run_headless_capture(options)
+                 : options.snapshot_path.empty() ? run_window_session(options, replay.get())
+                                                 : run_headless_snapshot(options, replay.get());
     if (status == EXIT_CANNOT_RUN) recording_discard_if_empty();
     return status;
 }

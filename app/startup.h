@@ -18,5 +18,6 @@ void orrery_teardown();
 
 // Runs the monitor from start-up to teardown as the command line asks: the window (exit status
 // 0 however it ends; with --web in a browser page, 2 when the page cannot be served),
-// --version, or the headless snapshot (see headless_snapshot.h).
+// --version, the headless snapshot (see headless_snapshot.h) or the capture of a topic's samples
+// (headless_capture.h).
 int orrery_main(int argc, char **argv);

@@ -187,6 +187,13 @@ json render_json(const Value &value) {
     return nullptr;
 }
 
+std::string hex_text(const uint8_t *data, size_t size) {
+    std::string text;
+    text.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) text += hex_byte(data[i]);
+    return text;
+}
+
 std::vector<std::string> hex_dump(const uint8_t *data, size_t size) {
     std::vector<std::string> lines;
     for (size_t offset = 0; offset < size; offset += 16) {

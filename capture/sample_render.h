@@ -29,6 +29,9 @@ std::vector<std::string> render_lines(const DecodedSample &sample);
 // the object {"more": N}. The decoding error, if any, is not in it: it is the sample's error.
 nlohmann::ordered_json render_json(const Value &value);
 
+// The bytes as two lower-case hexadecimal digits each, with no separator.
+std::string hex_text(const uint8_t *data, size_t size);
+
 // Lines of 16 bytes: offset, hex, and the printable ASCII characters ('.' for the others).
 std::vector<std::string> hex_dump(const uint8_t *data, size_t size);
 

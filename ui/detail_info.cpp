@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "builder_objects.h"
 #include "matches_text.h"
 #include "orrery_monitor.h"
 #include "record_texts.h"
@@ -15,13 +16,6 @@
 #include "tree_rows.h"
 
 namespace {
-
-// The builder's object of that id, checked as the given type; the message otherwise.
-GObject *builder_object(GtkBuilder *builder, const char *id, GType type, const char *message) {
-    GObject *object = gtk_builder_get_object(builder, id);
-    if (object == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(object, type)) throw std::runtime_error(message);
-    return object;
-}
 
 GtkTextBuffer *buffer_of(GtkTextView *view, const char *message) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
@@ -241,10 +235,11 @@ DetailInfo::DetailInfo(GtkBuilder *builder) {
                                                              "Cannot get data capture textview object"));
     data_capture_box = GTK_WIDGET(
         builder_object(builder, "data_capture_box", GTK_TYPE_WIDGET, "Cannot get data capture box object"));
-    data_capture_buffer = buffer_of(capture_view, "Cannot get data capture buffer");
-    data_capture_switch = GTK_SWITCH(builder_object(builder, "data_capture_switch", GTK_TYPE_SWITCH,
-                                                    "Cannot get data capture switch object"));
+    GtkTextBuffer *capture_buffer = buffer_of(capture_view, "Cannot get data capture buffer");
+    GtkSwitch *capture_switch = GTK_SWITCH(builder_object(builder, "data_capture_switch", GTK_TYPE_SWITCH,
+                                                          "Cannot get data capture switch object"));
     charts = std::make_unique<StatisticsCharts>(builder);
+    capture = std::make_unique<DataCapturePage>(builder, capture_switch, capture_buffer);
 }
 
 void DetailInfo::set_target(DomainParticipantInfo *participant) {
@@ -254,6 +249,7 @@ void DetailInfo::set_target(DomainParticipantInfo *participant) {
     statistics_received = participant->has_statistics;
     draw_from_scratch();
     charts->show(*participant);
+    capture->clear();
 }
 
 void DetailInfo::set_target(DomainParticipantInfo *participant, const std::string &node_name) {
@@ -269,6 +265,7 @@ void DetailInfo::set_target(DataWriterInfo *writer) {
     statistics_received = writer->has_statistics;
     draw_from_scratch();
     charts->show(*writer);
+    capture->show(*writer);
 }
 
 void DetailInfo::set_target(DataReaderInfo *reader) {
@@ -278,12 +275,14 @@ void DetailInfo::set_target(DataReaderInfo *reader) {
     statistics_received = reader->has_statistics;
     draw_from_scratch();
     charts->show(*reader);
+    capture->show(*reader);
 }
 
 void DetailInfo::reset_target() {
     target_finalize();
     update_matches();
     charts->clear();
+    capture->clear();
     gtk_tree_store_clear(detail_info_tree_store);
     gtk_widget_set_visible(data_capture_box, FALSE);
     gtk_widget_set_visible(detail_info_box, FALSE);
@@ -352,8 +351,14 @@ void DetailInfo::update_tree(bool rebuild) {
 void DetailInfo::update_desc(DomainParticipantInfo *participant) {
     refresh_desc(participant, ros_row_of(*participant));
 }
-void DetailInfo::update_desc(DataWriterInfo *writer) { refresh_desc(writer, ros_row_of(*writer)); }
-void DetailInfo::update_desc(DataReaderInfo *reader) { refresh_desc(reader, ros_row_of(*reader)); }
+void DetailInfo::update_desc(DataWriterInfo *writer) {
+    refresh_desc(writer, ros_row_of(*writer));
+    capture->follow(*writer);
+}
+void DetailInfo::update_desc(DataReaderInfo *reader) {
+    refresh_desc(reader, ros_row_of(*reader));
+    capture->follow(*reader);
+}
 
 void DetailInfo::update_stat(DomainParticipantInfo *participant) {
     require_target(participant);

@@ -7,7 +7,7 @@
 // application publishes no monitoring data). The tree is drawn from the panel's own copy of the
 // record's statistics block, taken on selection and on every statistics event for the record.
 // On the "Statistics" page beside it, the charts of the record's statistics history, copied at
-// the same moments.
+// the same moments; on the "Data Capture" page, for a writer or reader, the samples of its topic.
 // Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "data_capture_page.h"
 #include "data_reader_info.h"
 #include "data_writer_info.h"
 #include "domain_participant_info.h"
@@ -105,8 +106,6 @@ private:
     GtkWidget *matches_info_view;
     GtkTextBuffer *matches_info_buffer;
     GtkWidget *data_capture_box;
-    GtkTextBuffer *data_capture_buffer;
-    GtkSwitch *data_capture_switch;
     TargetKind target_kind = TARGET_NONE;
     void *target = nullptr;  // the selected record, not owned
     std::string target_node;  // the selected ROS 2 node of the target participant, or empty
@@ -115,4 +114,5 @@ private:
     RosRow ros_row;                    // the target's, copied on selection and on each of its changes
     bool matches_stale = false;        // refresh_matches since the section was last written
     std::unique_ptr<StatisticsCharts> charts;  // made after the panel's own widgets are found
+    std::unique_ptr<DataCapturePage> capture;  // likewise
 };

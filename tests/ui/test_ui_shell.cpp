@@ -384,6 +384,50 @@ TEST_F(Window, TheMatchesSectionGivesEachReadersVerdictAndFollowsTheTopic) {
     EXPECT_FALSE(visible("matches_info_textview"));
 }
 
+// The Data Capture page is there for a writer or reader only, and its capture runs only while
+// the switch is on and the page in front; on the in-process transport it says that capture is
+// not available there.
+TEST_F(Window, TheDataCapturePageFollowsTheSelectionSwitchAndPage) {
+    discover_pair();
+    GtkWarnings warnings;
+    GtkNotebook *notebook = GTK_NOTEBOOK(object("detail_notebook"));
+    GtkWidget *page = GTK_WIDGET(object("detail_info_capture_box"));
+    GtkSwitch *capture_switch = GTK_SWITCH(object("data_capture_switch"));
+    auto status = [&] { return std::string(gtk_label_get_text(GTK_LABEL(object("data_capture_status")))); };
+    auto polled = [] {
+        for (int round = 0; round < 3; ++round) {
+            g_usleep(60000);
+            run_until_idle();
+        }
+    };
+    const std::string switched_off =
+        "Switch on to capture the samples of 'chatter'. While it runs, a capture reader joins the domain: peers "
+        "see it as a subscriber.";
+
+    select(key_text(writer_key(7, 1)));
+    EXPECT_TRUE(gtk_widget_get_visible(page));
+    EXPECT_EQ(status(), switched_off);
+    gtk_switch_set_active(capture_switch, TRUE);
+    polled();
+    EXPECT_EQ(status(), switched_off) << "the page is not in front";
+
+    gtk_notebook_set_current_page(notebook, gtk_notebook_page_num(notebook, page));
+    polled();
+    EXPECT_EQ(status(), "data capture is not available with this DDS transport");
+    EXPECT_FALSE(visible("data_capture_raw_button"));
+
+    select(key_text(reader_key(7, 2)));
+    polled();
+    EXPECT_EQ(status(), "data capture is not available with this DDS transport") << "the reader's own capture";
+    gtk_switch_set_active(capture_switch, FALSE);
+    run_until_idle();
+    EXPECT_EQ(status(), switched_off);
+
+    select(key_text(make_key(7)));
+    EXPECT_FALSE(gtk_widget_get_visible(page));
+    EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
+}
+
 // Records swept out for the retention leave the window: their rows, a host row left empty, and
 // the panes that showed one of them. The rest stays; GTK warns of nothing (a stale row would).
 TEST_F(Window, SweptRecordsLeaveTheTreeTheirEmptyHostAndThePanes) {
