@@ -13,7 +13,7 @@ std::string source_time_text(const dds_Time_t &time) {
     std::tm utc{};
     time_t seconds = time.sec;
     if (time.sec < 0 || time.nanosec >= 1000000000u || gmtime_r(&seconds, &utc) == nullptr) {
-        std::snprintf(text, sizeof text, "%" PRId32 ".%09" PRIu32 " s", time.sec, time.nanosec);
+        std::snprintf(text, sizeof text, "%" PRId32 " s %" PRIu32 " ns", time.sec, time.nanosec);
         return text;
     }
     size_t length = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);

@@ -12,8 +12,8 @@
 
 namespace capture {
 
-// UTC with nanoseconds: "2026-12-13T19:20:01.123456789Z"; a time before 1970 or past the
-// calendar's reach as "<sec>.<nanosec> s".
+// UTC with nanoseconds: "2026-12-13T19:20:01.123456789Z"; a time before 1970 or with
+// nanoseconds past a second as "<sec> s <nanosec> ns".
 std::string source_time_text(const dds_Time_t &time);
 
 // "<time>  writer <key>", then the fields two spaces in (type given) or the hex dump (none).

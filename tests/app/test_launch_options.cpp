@@ -71,6 +71,31 @@ TEST(LaunchOptions, WebTakesAnOptionalPortAndAnAddressThatDefaultsToLoopback) {
     }
 }
 
+// --capture runs without a window: GTK's options are not taken; --timeout bounds its wait.
+TEST(LaunchOptions, CaptureTakesATopicACountAndTheTimeout) {
+    struct CaptureCase {
+        std::vector<std::string> args;
+        std::string topic;
+        uint64_t count;
+        double timeout_sec;
+    };
+    const CaptureCase cases[] = {
+        {{}, "", 0, 30},
+        {{"--capture=rt/chatter"}, "rt/chatter", 0, 30},
+        {{"--capture", "chatter", "--count=5", "--timeout=2"}, "chatter", 5, 2},
+        {{"--capture=a b", "--count=9223372036854775807"}, "a b", 9223372036854775807u, 30},
+    };
+    for (const CaptureCase &c : cases) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.capture_topic, c.topic);
+        EXPECT_EQ(options.capture_count, c.count);
+        EXPECT_EQ(options.timeout_sec, c.timeout_sec);
+        EXPECT_EQ(options.snapshot_path, "");
+    }
+}
+
 TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
     const InvalidCase cases[] = {
         {{"--bogus"}, "Unknown option --bogus"},
@@ -87,7 +112,16 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--web=65536"}, "--web needs a port number from 1 to 65535"},
         {{"--web=80x"}, "--web needs a port number from 1 to 65535"},
         {{"--web="}, "--web needs a port number from 1 to 65535"},
-        {{"--web", "--snapshot=-"}, "--web serves the window: it cannot go with --snapshot"},
+        {{"--web", "--snapshot=-"}, "--web serves the window: it cannot go with --snapshot or --capture"},
+        {{"--web", "--capture=chatter"}, "--web serves the window: it cannot go with --snapshot or --capture"},
+        {{"--capture="}, "--capture needs a topic name"},
+        {{"--capture=chatter", "--snapshot=-"}, "--capture and --snapshot cannot be combined"},
+        {{"--capture=chatter", "--replay=r.db"}, "--capture needs the live domain: it cannot go with --replay"},
+        {{"--capture=chatter", "--count=0"}, "--count needs a number of samples from 1"},
+        {{"--capture=chatter", "--count=-5"}, "--count needs a number of samples from 1"},
+        {{"--count=3"}, "--count needs --capture"},
+        {{"--capture=chatter", "--fail-on=warning"}, "--fail-on needs --snapshot"},
+        {{"--capture=chatter", "--display=:5"}, "Unknown option --display=:5"},
         {{"--web-address=0.0.0.0"}, "--web-address needs --web"},
         {{"--web", "--web-address=robot.local"}, "--web-address needs an IPv4 or IPv6 address"},
         {{"--replay=r.db", "--speed=-2"}, "--speed needs 0 or a number from 0.001 to 1000000"},
