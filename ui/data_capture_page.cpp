@@ -197,7 +197,11 @@ std::string DataCapturePage::status_text() const {
 
 void DataCapturePage::show_status() {
     gtk_label_set_text(status_, status_text().c_str());
-    bool offer_raw = finished_ && state_ == dds_CAPTURE_NO_TYPE_INFORMATION && mode_ == dds_CAPTURE_DECODED;
+    // The bytes can be read whenever the type could not: no type information, a lookup that
+    // timed out, a type the capture cannot decode.
+    bool offer_raw = finished_ && mode_ == dds_CAPTURE_DECODED &&
+                     (state_ == dds_CAPTURE_NO_TYPE_INFORMATION || state_ == dds_CAPTURE_TYPE_LOOKUP_TIMED_OUT ||
+                      state_ == dds_CAPTURE_FAILED);
     gtk_widget_set_visible(raw_button_, offer_raw);
 }
 

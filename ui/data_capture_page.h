@@ -1,8 +1,9 @@
 // The "Data Capture" page beside "Details" and "Statistics", shown while a writer or reader is
 // selected: its switch captures the samples of that endpoint's topic (capture_session.h) while
 // the page is in front, and the text view shows the newest samples, newest on top, each with its
-// source time and writer. A line above says what the capture is doing or why nothing comes; for
-// an endpoint that announced no type, a button offers the raw bytes. The capture reader exists
+// source time and writer. A line above says what the capture is doing or why nothing comes; when
+// the type cannot be had (none announced, the lookup timed out, a type the capture cannot
+// decode), a button offers the raw bytes. The capture reader exists
 // only while the switch is on, the page is in front and the endpoint is on the domain: turning
 // the switch off, another selection, another page or the endpoint leaving deletes it.
 // Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
