@@ -250,17 +250,30 @@ std::string CycloneMonitorTest::snapshot_monitor_file() const {
     return file.replace(file.find("domain_id: 7"), 12, "domain_id: " + std::to_string(domain_id));
 }
 
-CycloneMonitorTest::SnapshotRun CycloneMonitorTest::run_snapshot(const std::string &monitor_exe,
-                                                                 const std::string &monitor_yaml_text,
-                                                                 const std::string &options) {
+std::vector<std::string> CycloneMonitorTest::monitor_command(const std::string &monitor_exe,
+                                                             const std::string &monitor_yaml_text) {
     std::string monitor = dir.write("monitor.yaml", monitor_yaml_text);
     std::string dds = dir.write("monitor_vodazada.yaml",
                                 "DDS:\n  transport: cyclone\n  cyclone_config: '" + loopback_cyclone_xml() + "'\n");
+    return {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "MONITOR_CONFIG=" + monitor,
+            "MONITOR_VODAZADA_CONFIG=" + dds, monitor_exe};
+}
+
+CycloneMonitorTest::MonitorRun CycloneMonitorTest::run_monitor(const std::string &monitor_exe,
+                                                               const std::string &monitor_yaml_text,
+                                                               const std::string &options) {
+    std::string command;
+    for (const std::string &word : monitor_command(monitor_exe, monitor_yaml_text)) command += "'" + word + "' ";
     std::string out = dir.path() + "/stdout", err = dir.path() + "/stderr";
-    test_support::CommandResult result = test_support::run_command(
-        "(env -u DISPLAY -u WAYLAND_DISPLAY MONITOR_CONFIG='" + monitor + "' MONITOR_VODAZADA_CONFIG='" + dds + "' " +
-        monitor_exe + " --snapshot=- " + options + " > '" + out + "' 2> '" + err + "')");
+    test_support::CommandResult result =
+        test_support::run_command("(" + command + options + " > '" + out + "' 2> '" + err + "')");
     return {result.exit_status, test_support::read_file(out), test_support::read_file(err)};
+}
+
+CycloneMonitorTest::MonitorRun CycloneMonitorTest::run_snapshot(const std::string &monitor_exe,
+                                                                const std::string &monitor_yaml_text,
+                                                                const std::string &options) {
+    return run_monitor(monitor_exe, monitor_yaml_text, "--snapshot=- " + options);
 }
 
 CycloneMonitorTest::Hosts CycloneMonitorTest::hosts() {

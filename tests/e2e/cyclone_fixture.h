@@ -97,17 +97,23 @@ protected:
     void create_library_participant();
 
     // What a run of the real executable gave.
-    struct SnapshotRun {
+    struct MonitorRun {
         int exit_status;
         std::string standard_output;
         std::string standard_error;
     };
     // The monitor's valid configuration file, on this test's domain.
     std::string snapshot_monitor_file() const;
-    // Runs "<monitor_exe> --snapshot=- <options>" without a display, on the loopback
-    // configuration, with the given monitor configuration text.
-    SnapshotRun run_snapshot(const std::string &monitor_exe, const std::string &monitor_yaml_text,
-                             const std::string &options);
+    // The command line of monitor_exe without a display, on the loopback configuration, with the
+    // given monitor configuration text: "env ... MONITOR_CONFIG=<file> ... <monitor_exe>", to
+    // which the caller adds the options.
+    std::vector<std::string> monitor_command(const std::string &monitor_exe, const std::string &monitor_yaml_text);
+    // Runs the monitor_command with the options (shell words) to its end.
+    MonitorRun run_monitor(const std::string &monitor_exe, const std::string &monitor_yaml_text,
+                           const std::string &options);
+    // run_monitor with "--snapshot=- <options>".
+    MonitorRun run_snapshot(const std::string &monitor_exe, const std::string &monitor_yaml_text,
+                            const std::string &options);
 
     // Host text -> number of alive participants filed under it, and of alive readers whose key
     // shares the 12 leading bytes (host bytes and GUID prefix) of such a participant.

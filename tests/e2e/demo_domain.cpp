@@ -61,4 +61,13 @@ std::vector<std::string> demo_command_of(const std::string &demo_exe, const test
     return {demo_exe, scenario_file, "--dds-config", dds_file};
 }
 
+const DomainParticipantInfo *demo_participant(orrery_monitor &monitor, const std::string &name_part, bool alive) {
+    const DomainParticipantInfo *found = nullptr;
+    monitor.participants.walk([&](DomainParticipantInfo *participant) {
+        if (participant->name.find(name_part) != std::string::npos && participant->is_alive() == alive)
+            found = participant;
+    });
+    return found;
+}
+
 }  // namespace e2e

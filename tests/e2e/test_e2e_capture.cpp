@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <norvadds/capture.h>
 #include <norvadds/dds.h>
 
+#include "capture_writer_output.h"
 #include "cyclone_fixture.h"
 #include "reference_types.h"
 #include "sample_render.h"
@@ -97,26 +97,6 @@ private:
     std::atomic<int> in_call_{0};
     std::atomic<bool> overlapped_{false};
 };
-
-// What capture_writer printed: its samples as JSON, and its matched counts in order.
-struct WriterOutput {
-    std::vector<json> samples;
-    std::vector<int> matched;
-};
-
-WriterOutput read_writer_output(const std::string &path) {
-    WriterOutput output;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        if (line.rfind("{", 0) == 0) {
-            json sample = json::parse(line, nullptr, false);
-            if (!sample.is_discarded()) output.samples.push_back(std::move(sample));
-        } else if (line.rfind("matched ", 0) == 0) {
-            output.matched.push_back(std::stoi(line.substr(8)));
-        }
-    }
-    return output;
-}
 
 // capture_reference::Reading as the description should give it.
 const json kReadingDescription = json::parse(R"({

@@ -4,7 +4,6 @@
 // its first chart's plot holds a line and the latest value stands beside it. The window is saved
 // as screenshots/charts.png (default size) and, on a screen large enough, charts_1600x1000.png in
 // the build folder.
-#include <glib/gstdio.h>
 
 #include <cstring>
 #include <fstream>
@@ -13,11 +12,13 @@
 #include <string>
 
 #include "cyclone_fixture.h"
+#include "demo_domain.h"
 #include "ui.h"
 #include "ui_adaptor.h"
 #include "window_fixture.h"
 
 using namespace e2e;
+using ui_test::pump_until;
 
 namespace {
 
@@ -41,11 +42,7 @@ protected:
     bool talker_telemetry(size_t samples, DDS_EntityKey_t *key) {
         orrery_monitor *monitor = orrery_monitor_get_instance();
         std::lock_guard<std::mutex> lock(monitor->lock);
-        const DomainParticipantInfo *talker = nullptr;
-        monitor->participants.walk([&](DomainParticipantInfo *participant) {
-            if (participant->is_alive() && participant->name.find("(/demotalker)") != std::string::npos)
-                talker = participant;
-        });
+        const DomainParticipantInfo *talker = demo_participant(*monitor, "(/demotalker)");
         if (talker == nullptr) return false;
         bool found = false;
         monitor->writers.walk([&](DataWriterInfo *writer) {
@@ -57,16 +54,6 @@ protected:
             }
         });
         return found;
-    }
-
-    // Runs the main loop until the condition holds or a minute passed.
-    template <typename Condition>
-    bool pump_until(Condition condition) {
-        for (int round = 0; round < 600; ++round) {
-            if (condition()) return true;
-            ui_test::paint_frames();
-        }
-        return false;
     }
 
     GObject *object(const char *id) { return gtk_builder_get_object(ui->builder, id); }
@@ -81,13 +68,9 @@ protected:
     // a line.
     int save_and_count_plot_lines(const std::string &name) {
         GtkWidget *window = GTK_WIDGET(object("window"));
-        GdkWindow *surface = gtk_widget_get_window(window);
-        GdkPixbuf *picture = gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface),
-                                                        gdk_window_get_height(surface));
+        GdkPixbuf *picture = ui_test::save_window_picture(window, VODAZADA_SCREENSHOT_DIR, name);
+        EXPECT_NE(picture, nullptr) << "cannot save " << name;
         if (picture == nullptr) return 0;
-        g_mkdir_with_parents(VODAZADA_SCREENSHOT_DIR, 0755);
-        std::string file = std::string(VODAZADA_SCREENSHOT_DIR) + "/" + name;
-        EXPECT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
         GtkWidget *plot = ui_test::chart_part(ui->builder, "chart_plot_", 0);
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(plot, window, 0, 0, &x, &y);

@@ -29,26 +29,6 @@ protected:
     }
 };
 
-template <typename Record>
-Record *on_topic(const EndpointRegistry<Record> &registry, const char *topic, const DomainParticipantInfo *owner,
-                 bool alive = true) {
-    Record *found = nullptr;
-    registry.walk([&](Record *record) {
-        if (strcmp(record->topic_name, topic) == 0 && record->is_alive() == alive &&
-            same_participant_prefix(record->get_entity_key(), owner->get_entity_key()))
-            found = record;
-    });
-    return found;
-}
-
-const DomainParticipantInfo *named(orrery_monitor &monitor, const std::string &name, bool alive = true) {
-    const DomainParticipantInfo *found = nullptr;
-    monitor.participants.walk([&](DomainParticipantInfo *participant) {
-        if (participant->name.find(name) != std::string::npos && participant->is_alive() == alive) found = participant;
-    });
-    return found;
-}
-
 std::string rxo_report(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader, uint8_t rules) {
     ValidationReport report;
     report.add_rxo_failure(writer, reader, rules);
@@ -62,14 +42,14 @@ TEST_F(DemoTest, ClashesStatisticsAndALeavingParticipantShowInTheMonitor) {
     std::string chatter_report, chatter_expected, telemetry_report, telemetry_expected;
     ASSERT_TRUE(wait_until([&] {
         return holds([&](orrery_monitor &monitor) {
-            const DomainParticipantInfo *talker = named(monitor, "(/demotalker)");
-            const DomainParticipantInfo *listener = named(monitor, "(/demolistener)");
-            const DomainParticipantInfo *recorder = named(monitor, "(/toolsrecorder)");
+            const DomainParticipantInfo *talker = demo_participant(monitor, "(/demotalker)");
+            const DomainParticipantInfo *listener = demo_participant(monitor, "(/demolistener)");
+            const DomainParticipantInfo *recorder = demo_participant(monitor, "(/toolsrecorder)");
             if (!talker || !listener || !recorder) return false;
-            DataWriterInfo *chatter = on_topic(monitor.writers, "chatter", talker);
-            DataReaderInfo *chatter_reader = on_topic(monitor.readers, "chatter", listener);
-            DataWriterInfo *telemetry = on_topic(monitor.writers, "telemetry", talker);
-            DataReaderInfo *telemetry_reader = on_topic(monitor.readers, "telemetry", recorder);
+            DataWriterInfo *chatter = endpoint_on_topic(monitor.writers, "chatter", talker);
+            DataReaderInfo *chatter_reader = endpoint_on_topic(monitor.readers, "chatter", listener);
+            DataWriterInfo *telemetry = endpoint_on_topic(monitor.writers, "telemetry", talker);
+            DataReaderInfo *telemetry_reader = endpoint_on_topic(monitor.readers, "telemetry", recorder);
             if (!chatter || !chatter_reader || !telemetry || !telemetry_reader) return false;
             chatter_report = chatter->get_status_message();
             chatter_expected =
@@ -85,11 +65,11 @@ TEST_F(DemoTest, ClashesStatisticsAndALeavingParticipantShowInTheMonitor) {
 
     EXPECT_TRUE(wait_until([&] {
         return holds([&](orrery_monitor &monitor) {
-            const DomainParticipantInfo *legacy = named(monitor, "(/oldlegacy_status)");
-            const DomainParticipantInfo *listener = named(monitor, "(/demolistener)");
+            const DomainParticipantInfo *legacy = demo_participant(monitor, "(/oldlegacy_status)");
+            const DomainParticipantInfo *listener = demo_participant(monitor, "(/demolistener)");
             if (!legacy || !listener) return false;
-            DataWriterInfo *status = on_topic(monitor.writers, "status", legacy);
-            DataReaderInfo *status_reader = on_topic(monitor.readers, "status", listener);
+            DataWriterInfo *status = endpoint_on_topic(monitor.writers, "status", legacy);
+            DataReaderInfo *status_reader = endpoint_on_topic(monitor.readers, "status", listener);
             return status && status_reader && status->inconsistent_topic && status_reader->inconsistent_topic &&
                    status->get_status_message().rfind("Cannot pass type check!", 0) == 0;
         });
@@ -98,15 +78,15 @@ TEST_F(DemoTest, ClashesStatisticsAndALeavingParticipantShowInTheMonitor) {
     uint64_t first_count = 0;
     ASSERT_TRUE(wait_until([&] {
         return holds([&](orrery_monitor &monitor) {
-            const DomainParticipantInfo *talker = named(monitor, "(/demotalker)");
-            DataWriterInfo *chatter = talker ? on_topic(monitor.writers, "chatter", talker) : nullptr;
+            const DomainParticipantInfo *talker = demo_participant(monitor, "(/demotalker)");
+            DataWriterInfo *chatter = talker ? endpoint_on_topic(monitor.writers, "chatter", talker) : nullptr;
             first_count = chatter ? chatter->statistics.sent_sample_count.value : 0;
             return first_count > 0;
         });
     }));
     EXPECT_TRUE(wait_until([&] {
         return holds([&](orrery_monitor &monitor) {
-            DataWriterInfo *chatter = on_topic(monitor.writers, "chatter", named(monitor, "(/demotalker)"));
+            DataWriterInfo *chatter = endpoint_on_topic(monitor.writers, "chatter", demo_participant(monitor, "(/demotalker)"));
             return chatter->statistics.sent_sample_count.value > first_count &&
                    chatter->statistics.sent_sample_count.change > 0;
         });
@@ -115,15 +95,15 @@ TEST_F(DemoTest, ClashesStatisticsAndALeavingParticipantShowInTheMonitor) {
     // The leaving participant's record turns not alive, and it comes back (with a new GUID).
     EXPECT_TRUE(wait_until([&] {
         return holds([&](orrery_monitor &monitor) {
-            return named(monitor, "(/robotflaky_sensor)", false) != nullptr &&
-                   named(monitor, "(/robotflaky_sensor)", true) != nullptr;
+            return demo_participant(monitor, "(/robotflaky_sensor)", false) != nullptr &&
+                   demo_participant(monitor, "(/robotflaky_sensor)", true) != nullptr;
         });
     })) << "the leaving participant did not go and come back";
 
     EXPECT_TRUE(wait_until([&] {
         return holds([&](orrery_monitor &monitor) {
-            const DomainParticipantInfo *camera = named(monitor, "Participant (camera_driver)");
-            DataWriterInfo *image = camera ? on_topic(monitor.writers, "image", camera) : nullptr;
+            const DomainParticipantInfo *camera = demo_participant(monitor, "Participant (camera_driver)");
+            DataWriterInfo *image = camera ? endpoint_on_topic(monitor.writers, "image", camera) : nullptr;
             return image != nullptr && !camera->has_description && !camera->has_statistics && !image->has_statistics;
         });
     })) << "the participant without the agent is not shown by its entity name, without statistics";

@@ -138,7 +138,7 @@ protected:
                 dds_differences += table_line(row.name, "table: " + row.dds, "DDS: " + dds[row.name]);
         if (!dds_differences.empty()) ADD_FAILURE() << "DDS did not do what the table says:\n" << dds_differences;
 
-        SnapshotRun run = run_snapshot(VODAZADA_MONITOR_EXE, snapshot_monitor_file(), "--settle=3 --timeout=30");
+        MonitorRun run = run_snapshot(VODAZADA_MONITOR_EXE, snapshot_monitor_file(), "--settle=3 --timeout=30");
         ASSERT_LE(run.exit_status, 1) << run.standard_error;
         json document;
         ASSERT_NO_THROW(document = json::parse(run.standard_output)) << run.standard_output;

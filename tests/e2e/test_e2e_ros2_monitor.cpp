@@ -4,10 +4,8 @@
 // "Inconsistent Topic"; a node its participant's next list leaves out goes from the view. In the
 // headless snapshot, the nodes, the ROS 2 names and the clash. The window is saved as
 // screenshots/ros2_nodes.png in the build folder.
-#include <glib/gstdio.h>
 #include <signal.h>
 
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +19,7 @@
 #include "window_fixture.h"
 
 using namespace e2e;
+using ui_test::pump_until;
 using json = nlohmann::json;
 
 namespace {
@@ -43,14 +42,6 @@ bool find_row(GtkTreeModel *model, GtkTreeIter *parent, int column, const std::s
 
 class Ros2MonitorTest : public CycloneMonitorTest {
 protected:
-    // Runs the main loop until the condition holds or a minute passed.
-    bool pump_until(const std::function<bool()> &condition) {
-        for (int round = 0; round < 600; ++round) {
-            if (condition()) return true;
-            ui_test::paint_frames();
-        }
-        return false;
-    }
     GtkTreeModel *store() { return GTK_TREE_MODEL(gtk_builder_get_object(ui->builder, "entity_tree_store")); }
     GtkTreeModel *shown() {
         return gtk_tree_view_get_model(GTK_TREE_VIEW(gtk_builder_get_object(ui->builder, "entity_tree")));
@@ -140,12 +131,8 @@ TEST_F(Ros2MonitorTest, NodesNamesAndTheTypeHashClashShowInTheWindowAndANodeThat
     EXPECT_NE(ui_test::buffer_text(status).find("Services:\n  /add_two_ints: example_interfaces/srv/AddTwoInts"),
               std::string::npos)
         << ui_test::buffer_text(status);
-    GdkWindow *surface = gtk_widget_get_window(window);
-    GdkPixbuf *picture =
-        gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface));
+    GdkPixbuf *picture = ui_test::save_window_picture(window, VODAZADA_SCREENSHOT_DIR, "ros2_nodes.png");
     ASSERT_NE(picture, nullptr);
-    g_mkdir_with_parents(VODAZADA_SCREENSHOT_DIR, 0755);
-    EXPECT_TRUE(gdk_pixbuf_save(picture, VODAZADA_SCREENSHOT_DIR "/ros2_nodes.png", "png", nullptr, nullptr));
     g_object_unref(picture);
 
     // The launcher hands SIGUSR1 on: each participant shuts its last node down.
@@ -163,7 +150,7 @@ TEST_F(Ros2MonitorTest, NodesNamesAndTheTypeHashClashShowInTheWindowAndANodeThat
 // they offer, ROS 2 names beside the DDS names, and each endpoint's hash.
 TEST_F(Ros2MonitorTest, TheSnapshotHoldsTheNodesTheNamesAndTheClash) {
     spawn("demo", demo_command_of(VODAZADA_DEMO_EXE, dir, domain_id, ROS2_SCENARIO));
-    SnapshotRun run = run_snapshot(VODAZADA_MONITOR_EXE, snapshot_monitor_file(), "--settle=4 --timeout=40");
+    MonitorRun run = run_snapshot(VODAZADA_MONITOR_EXE, snapshot_monitor_file(), "--settle=4 --timeout=40");
     ASSERT_EQ(run.exit_status, 1) << run.standard_error;
     json document = json::parse(run.standard_output);
 

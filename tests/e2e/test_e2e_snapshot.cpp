@@ -19,7 +19,7 @@ namespace {
 
 class SnapshotRunTest : public CycloneMonitorTest {
 protected:
-    using Run = SnapshotRun;
+    using Run = MonitorRun;
 
     std::string monitor_file() const { return snapshot_monitor_file(); }
 

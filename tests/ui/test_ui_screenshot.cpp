@@ -1,7 +1,6 @@
 // A picture of the window for a person to look at: a few hosts and participants, a writer whose
 // QoS clashes with a reader's, and that reader selected. Saved as screenshots/window.png in the
 // build folder.
-#include <glib/gstdio.h>
 
 #include "../monitor/monitor_fixture.h"
 #include "ui_fixture.h"
@@ -59,13 +58,8 @@ TEST_F(Screenshot, OfAWindowWithAFaultyWriterAndASelectedReader) {
         g_usleep(20000);
     }
 
-    GdkWindow *surface = gtk_widget_get_window(window);
-    GdkPixbuf *picture = gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface),
-                                                    gdk_window_get_height(surface));
+    GdkPixbuf *picture = save_window_picture(window, VODAZADA_SCREENSHOT_DIR, "window.png");
     ASSERT_NE(picture, nullptr);
-    g_mkdir_with_parents(VODAZADA_SCREENSHOT_DIR, 0755);
-    std::string file = std::string(VODAZADA_SCREENSHOT_DIR) + "/window.png";
-    EXPECT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
     g_object_unref(picture);
 }
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <ostream>
 
+#include <glib/gstdio.h>
+
 #include "ui.h"
 #include "ui_resources.h"
 
@@ -72,6 +74,14 @@ void paint_frames() {
     run_until_idle();
 }
 
+bool pump_until(const std::function<bool()> &condition) {
+    for (int round = 0; round < 600; ++round) {
+        if (condition()) return true;
+        paint_frames();
+    }
+    return false;
+}
+
 bool select_entity_row(GtkTreeView *view, const DDS_EntityKey_t &key) {
     char text[ENTITY_KEY_TEXT_LENGTH + 1];
     entity_key_tostr(&key, text);
@@ -92,6 +102,17 @@ bool select_entity_row(GtkTreeView *view, const DDS_EntityKey_t &key) {
         return false;
     };
     return visit(nullptr);
+}
+
+GdkPixbuf *save_window_picture(GtkWidget *window, const std::string &directory, const std::string &name) {
+    GdkWindow *surface = gtk_widget_get_window(window);
+    GdkPixbuf *picture =
+        gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface));
+    if (picture == nullptr) return nullptr;
+    g_mkdir_with_parents(directory.c_str(), 0755);
+    if (gdk_pixbuf_save(picture, (directory + "/" + name).c_str(), "png", nullptr, nullptr)) return picture;
+    g_object_unref(picture);
+    return nullptr;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,16 @@ std::string buffer_text(GtkTextBuffer *buffer);
 void run_until_idle();
 // Lets the window paint its pending frames (about 100 ms).
 void paint_frames();
+// Paints frames until the condition holds (true) or a minute passed (false).
+bool pump_until(const std::function<bool()> &condition);
 
 // Expands the view and puts its cursor on the row of the entity (column 1, its key text), as a
 // click would; false when there is no such row.
 bool select_entity_row(GtkTreeView *view, const DDS_EntityKey_t &key);
+
+// Saves the window as it is on screen in <directory>/<name> (PNG; the directory is made if need
+// be); returns the picture, which the caller unrefs, or null when it could not be taken or saved.
+GdkPixbuf *save_window_picture(GtkWidget *window, const std::string &directory, const std::string &name);
 
 // A chart widget's name: "chart_plot_<index>" or "chart_latest_<index>".
 GtkWidget *chart_part(GtkBuilder *builder, const char *part, int index);
