@@ -8,6 +8,10 @@
 
 UI *start_inprocess_window(const char *folder) {
     configure_inprocess_monitor(folder);
+    return start_configured_window();
+}
+
+UI *start_configured_window() {
     if (!orrery_config_init() || !orrery_logger_init()) return nullptr;
     UI *ui = UI::get_instance();
     if (ui == nullptr) return nullptr;
@@ -15,4 +19,30 @@ UI *start_inprocess_window(const char *folder) {
     ui_adaptor_get_default_listener(&listener);
     orrery_monitor_init(&listener);
     return orrery_monitor_get_instance() != nullptr ? ui : nullptr;
+}
+
+void iterate_until(const std::atomic<bool> &done) {
+    while (!done.load()) g_main_context_iteration(nullptr, TRUE);
+}
+
+void run_for(gint64 end_us) {
+    while (g_get_monotonic_time() < end_us) g_main_context_iteration(nullptr, TRUE);
+}
+
+StallTicks::StallTicks() : last_us_(g_get_monotonic_time()), timer_(g_timeout_add(1, on_tick, this)) {}
+
+StallTicks::~StallTicks() { stop(); }
+
+std::vector<double> StallTicks::stop() {
+    if (timer_ != 0) g_source_remove(timer_);
+    timer_ = 0;
+    return std::move(gaps_ms_);
+}
+
+gboolean StallTicks::on_tick(gpointer self) {
+    auto *ticks = static_cast<StallTicks *>(self);
+    const gint64 now = g_get_monotonic_time();
+    ticks->gaps_ms_.push_back((now - ticks->last_us_) / 1000.0);
+    ticks->last_us_ = now;
+    return G_SOURCE_CONTINUE;
 }

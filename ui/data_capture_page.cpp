@@ -137,6 +137,8 @@ void DataCapturePage::poll() {
         type_ = news.type;
         type_error_ = news.type_error;
     }
+    // Samples the inbox replaced by newer ones before this take were received all the same.
+    received_ += news.dropped;
     if (!news.samples.empty()) show_samples(news.samples);
     if (news.state_changed || !news.samples.empty()) show_status();
 }
