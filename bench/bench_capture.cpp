@@ -41,11 +41,17 @@ const int RATE_HZ = 1000;
 const int SETTLE_MS = 1500;       // after the switch moves, before a round is measured
 const int START_TIMEOUT_MS = 30000;
 
+// CPU time of the whole process (every thread), or of the calling thread alone.
 double cpu_ms() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The page as the benchmark watches it: its widgets, and the samples rendered into its buffer.
@@ -123,6 +129,7 @@ bool capture_started(CapturePage &page) {
 
 struct ModeFigures {
     double cpu_percent = 0;
+    double main_thread_percent = 0;  // the share of it the main loop took
     double worst_stall_ms = 0, p99_stall_ms = 0;
     uint64_t received = 0, rendered = 0, shown = 0;
     long rss_kb = 0;
@@ -134,12 +141,14 @@ ModeFigures run_mode(CapturePage &page, bool capture_on, int round_ms) {
     gtk_switch_set_active(page.capture_switch, capture_on);
     run_for(g_get_monotonic_time() + SETTLE_MS * 1000LL);
     const uint64_t received_before = page.received(), rendered_before = page.rendered;
-    const double cpu_before = cpu_ms(), start_ms = monotonic_ms();
+    const double cpu_before = cpu_ms(), main_before = thread_cpu_ms(), start_ms = monotonic_ms();
     StallTicks ticks;
     run_for(g_get_monotonic_time() + round_ms * 1000LL);
     const std::vector<double> gaps = ticks.stop();
     ModeFigures figures;
-    figures.cpu_percent = 100 * (cpu_ms() - cpu_before) / (monotonic_ms() - start_ms);
+    const double elapsed_ms = monotonic_ms() - start_ms;
+    figures.cpu_percent = 100 * (cpu_ms() - cpu_before) / elapsed_ms;
+    figures.main_thread_percent = 100 * (thread_cpu_ms() - main_before) / elapsed_ms;
     figures.worst_stall_ms = maximum(gaps);
     figures.p99_stall_ms = percentile(gaps, 0.99);
     figures.received = page.received() - received_before;
@@ -151,9 +160,9 @@ ModeFigures run_mode(CapturePage &page, bool capture_on, int round_ms) {
 }
 
 void print_mode(const char *name, const ModeFigures &mode) {
-    printf("  %-11s %5.1f %% cpu, stall max %6.1f ms p99 %5.2f ms, received %6llu rendered %6llu dropped %6llu "
+    printf("  %-11s %5.1f %% cpu (main loop %4.1f), stall max %6.1f ms p99 %5.2f ms, received %6llu rendered %6llu dropped %6llu "
            "shown %3llu, RSS %ld KB\n",
-           name, mode.cpu_percent, mode.worst_stall_ms, mode.p99_stall_ms,
+           name, mode.cpu_percent, mode.main_thread_percent, mode.worst_stall_ms, mode.p99_stall_ms,
            static_cast<unsigned long long>(mode.received), static_cast<unsigned long long>(mode.rendered),
            static_cast<unsigned long long>(mode.received - mode.rendered),
            static_cast<unsigned long long>(mode.shown), mode.rss_kb);
@@ -215,8 +224,9 @@ int main() {
     }
 
     printf("\nstall: gap between ticks of a 1 ms timeout at input events' priority (1 ms when nothing held the loop)\n"
-           "received: the page's count (samples the inbox dropped included); rendered: headings inserted into the\n"
-           "page's buffer; dropped: received - rendered, replaced in the inbox (newest %zu kept) before a poll\n"
+           "received: the page's count (samples the inbox dropped included), counted at each poll (once a second\n"
+           "while the writer outruns the page): a whole number of polls' worth a round; rendered: headings inserted\n"
+           "into the page's buffer; dropped: received - rendered (newest %zu kept of each poll's)\n"
            "the baseline (capture off) leaves out the capture reader, the inbox and the page's rendering and drawing;\n"
            "it keeps the window, the discovered writer, the selection, the page in front and the 1 ms ticks\n",
            capture::CaptureSession::kKeptSamples);

@@ -147,11 +147,6 @@ void inject_node_lists(std::vector<std::vector<uint8_t>> &lists) {
     }
 }
 
-gboolean set_flag(gpointer flag) {
-    static_cast<std::atomic<bool> *>(flag)->store(true);
-    return G_SOURCE_REMOVE;
-}
-
 gboolean note_drawn(GtkWidget *, cairo_t *, gpointer drawn) {
     static_cast<std::atomic<bool> *>(drawn)->store(true);
     return FALSE;

@@ -25,8 +25,17 @@ void iterate_until(const std::atomic<bool> &done) {
     while (!done.load()) g_main_context_iteration(nullptr, TRUE);
 }
 
+gboolean set_flag(gpointer flag) {
+    static_cast<std::atomic<bool> *>(flag)->store(true);
+    return G_SOURCE_REMOVE;
+}
+
+// A timeout ends the wait even when nothing else would wake the loop.
 void run_for(gint64 end_us) {
-    while (g_get_monotonic_time() < end_us) g_main_context_iteration(nullptr, TRUE);
+    std::atomic<bool> done{false};
+    const gint64 left_us = end_us - g_get_monotonic_time();
+    g_timeout_add(left_us > 0 ? static_cast<guint>(left_us / 1000) : 0, set_flag, &done);
+    iterate_until(done);
 }
 
 StallTicks::StallTicks() : last_us_(g_get_monotonic_time()), timer_(g_timeout_add(1, on_tick, this)) {}

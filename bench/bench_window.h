@@ -16,8 +16,11 @@ UI *start_inprocess_window(const char *folder);
 // The same, with the configuration already written (configure_cyclone_monitor, for one).
 UI *start_configured_window();
 
-// Runs the main loop until the flag is set, or until the monotonic clock reaches end_us.
+// Runs the main loop until the flag is set, or until the monotonic clock reaches end_us (to the
+// millisecond).
 void iterate_until(const std::atomic<bool> &done);
+// A main-loop callback that sets the std::atomic<bool> flag once.
+gboolean set_flag(gpointer flag);
 void run_for(gint64 end_us);
 
 // Ticks of a 1 ms timeout at the default priority (that of input events), from construction to
