@@ -19,7 +19,8 @@ struct ProcessUsage {
 double monotonic_ms();
 
 // Starts argv[0] with arguments. When output_fd is given, the child's stdout (or its stderr, when
-// from_stderr) is readable there; the other stream goes to /dev/null.
+// from_stderr) is readable there; the other stream goes to /dev/null. The child is killed when
+// the thread that started it ends (the benchmark dies, say).
 pid_t start_process(const std::vector<std::string> &argv, int *output_fd = nullptr, bool from_stderr = false);
 
 // Starts a helper that prints "ready" on stdout once it is set up, and waits up to a minute for

@@ -113,8 +113,7 @@ Timed time_scan(const std::string &hour) {
 }  // namespace
 
 int main() {
-    const char *record_text = getenv("VODAZADA_BENCH_RECORD_S");
-    const int record_s = record_text != nullptr && atoi(record_text) > 0 ? atoi(record_text) : DEFAULT_RECORD_S;
+    const int record_s = bench_setting("VODAZADA_BENCH_RECORD_S", DEFAULT_RECORD_S);
     const int domain = 100 + getpid() % 100;
     const std::string dir = configure_monitor_run("bench_replay", domain, 30);
     const std::string recording = dir + "/demo.db", hour = dir + "/hour.db";

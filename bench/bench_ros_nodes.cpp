@@ -42,7 +42,6 @@ const int NODES = 5;  // per participant
 const int NODE_TOTAL = PARTICIPANTS * NODES;
 const int PHASE_MS = 1000;
 const int SETTLE_MS = 1500;
-const guint TICK_MS = 1;
 const char *const PHASES[] = {"lists", "drop", "back", "drop", "back"};
 
 // A participant: its host in bytes 0-3, its index in the rest of the prefix.
@@ -148,15 +147,6 @@ void inject_node_lists(std::vector<std::vector<uint8_t>> &lists) {
     }
 }
 
-void iterate_until(const std::atomic<bool> &done) {
-    while (!done.load()) g_main_context_iteration(nullptr, TRUE);
-}
-
-gboolean set_flag(gpointer flag) {
-    static_cast<std::atomic<bool> *>(flag)->store(true);
-    return G_SOURCE_REMOVE;
-}
-
 gboolean note_drawn(GtkWidget *, cairo_t *, gpointer drawn) {
     static_cast<std::atomic<bool> *>(drawn)->store(true);
     return FALSE;
@@ -174,23 +164,6 @@ void run_until_drawn(GtkWidget *view) {
     g_signal_handler_disconnect(view, handler);
 }
 
-void run_for(gint64 end_us) {
-    while (g_get_monotonic_time() < end_us) g_main_context_iteration(nullptr, TRUE);
-}
-
-struct Ticks {
-    gint64 last_us;
-    std::vector<double> gaps_ms;
-};
-
-gboolean on_tick(gpointer data) {
-    auto *ticks = static_cast<Ticks *>(data);
-    const gint64 now = g_get_monotonic_time();
-    ticks->gaps_ms.push_back((now - ticks->last_us) / 1000.0);
-    ticks->last_us = now;
-    return G_SOURCE_CONTINUE;
-}
-
 struct PhaseFigures {
     double drain_ms;  // from the first list injected until drained and drawn
     std::vector<double> gaps_ms;
@@ -199,8 +172,7 @@ struct PhaseFigures {
 // One phase: a thread injects the lists (none for the baseline) while the main loop runs, for
 // PHASE_MS at least and until the window has drained and drawn what came.
 PhaseFigures run_phase(GtkWidget *view, std::vector<std::vector<uint8_t>> lists, bool inject) {
-    Ticks ticks{g_get_monotonic_time(), {}};
-    const guint timer = g_timeout_add(TICK_MS, on_tick, &ticks);
+    StallTicks ticks;
     const gint64 start_us = g_get_monotonic_time();
     std::atomic<bool> injected{false};
     std::thread injector([&] {
@@ -213,8 +185,7 @@ PhaseFigures run_phase(GtkWidget *view, std::vector<std::vector<uint8_t>> lists,
     run_until_drawn(view);
     PhaseFigures figures{(g_get_monotonic_time() - start_us) / 1000.0, {}};
     run_for(start_us + PHASE_MS * 1000);
-    g_source_remove(timer);
-    figures.gaps_ms = std::move(ticks.gaps_ms);
+    figures.gaps_ms = ticks.stop();
     return figures;
 }
 

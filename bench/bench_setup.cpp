@@ -76,11 +76,13 @@ std::string configure_monitor_run(const char *name, int domain, int max_particip
     return dir;
 }
 
-int bench_rounds(int default_rounds) {
-    const char *text = getenv("VODAZADA_BENCH_ROUNDS");
-    const int rounds = text != nullptr ? atoi(text) : 0;
-    return rounds >= 1 ? rounds : default_rounds;
+int bench_setting(const char *variable, int default_value) {
+    const char *text = getenv(variable);
+    const int value = text != nullptr ? atoi(text) : 0;
+    return value >= 1 ? value : default_value;
 }
+
+int bench_rounds(int default_rounds) { return bench_setting("VODAZADA_BENCH_ROUNDS", default_rounds); }
 
 void remove_recording(const std::string &path) {
     for (const char *suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());

@@ -25,8 +25,11 @@ std::string loopback_cyclone_xml(int max_participants);
 // under Xvfb. Returns the folder, for the caller to remove.
 std::string configure_monitor_run(const char *name, int domain, int max_participants);
 
-// Rounds of a benchmark: VODAZADA_BENCH_ROUNDS when it is set to a number from 1, else
-// default_rounds (fewer rounds for a quick figure).
+// A number a benchmark lets the environment set: the variable when it is set to a number from 1,
+// else default_value.
+int bench_setting(const char *variable, int default_value);
+// Rounds of a benchmark: VODAZADA_BENCH_ROUNDS, else default_rounds (fewer rounds for a quick
+// figure).
 int bench_rounds(int default_rounds);
 
 // Removes a recording the monitor wrote, with its SQLite log files.

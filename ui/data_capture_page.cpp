@@ -1,7 +1,9 @@
 #include "data_capture_page.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "builder_objects.h"
 #include "captured_text.h"
@@ -9,6 +11,12 @@
 namespace {
 
 const guint POLL_INTERVAL_MS = 100;  // the page redraws at most ten times a second
+// Faster writers than this are polled once a second (SLOW_POLL_INTERVAL_MS): of each second's
+// samples the newest kKeptSamples are shown.
+const unsigned SHOWN_PER_SECOND = 100;
+const guint SLOW_POLL_INTERVAL_MS = 1000;
+// Samples put in the buffer per idle call: some 250 lines, a few milliseconds of layout.
+const size_t SAMPLES_PER_STEP = 10;
 
 template <typename Widget>
 Widget *page_widget(GtkBuilder *builder, const char *id, GType type) {
@@ -113,13 +121,22 @@ void DataCapturePage::start() {
     }
     session_ = std::make_unique<capture::CaptureSession>(participant, capture::capture_target(key_, is_writer_, mode_),
                                                          nullptr);
-    poll_source_ = g_timeout_add(POLL_INTERVAL_MS, on_poll, this);
+    schedule_poll(POLL_INTERVAL_MS);
 }
 
+void DataCapturePage::schedule_poll(guint interval_ms) {
+    if (poll_source_ != 0) g_source_remove(poll_source_);
+    poll_interval_ms_ = interval_ms;
+    poll_source_ = g_timeout_add(interval_ms, on_poll, this);
+}
+
+// The samples that arrived before the stop are shown at once.
 void DataCapturePage::stop() {
     if (poll_source_ != 0) g_source_remove(poll_source_);
     poll_source_ = 0;
+    if (session_ != nullptr) poll();
     session_.reset();
+    show_unshown_samples();
 }
 
 void DataCapturePage::finish(dds_CaptureState state, const std::string &reason) {
@@ -129,7 +146,8 @@ void DataCapturePage::finish(dds_CaptureState state, const std::string &reason) 
     finished_ = true;
 }
 
-void DataCapturePage::poll() {
+// Returns the interval for the next poll: slower while the writer outruns what the page shows.
+guint DataCapturePage::poll() {
     capture::CaptureNews news = session_->take();
     if (news.state_changed) {
         state_ = news.state;
@@ -137,13 +155,40 @@ void DataCapturePage::poll() {
         type_ = news.type;
         type_error_ = news.type_error;
     }
-    if (!news.samples.empty()) show_samples(news.samples);
+    // Samples the inbox replaced by newer ones before this take were received all the same.
+    const uint64_t arrived = news.samples.size() + news.dropped;
+    received_ += arrived;
+    unshown_.insert(unshown_.end(), std::make_move_iterator(news.samples.begin()),
+                    std::make_move_iterator(news.samples.end()));
+    while (unshown_.size() > capture::CaptureSession::kKeptSamples) unshown_.pop_front();
+    if (!unshown_.empty() && show_source_ == 0)
+        show_source_ = g_idle_add_full(G_PRIORITY_LOW, on_show_next, this, nullptr);
     if (news.state_changed || !news.samples.empty()) show_status();
+    return arrived * 1000 > uint64_t(SHOWN_PER_SECOND) * poll_interval_ms_ ? SLOW_POLL_INTERVAL_MS : POLL_INTERVAL_MS;
+}
+
+// The oldest unshown samples, a step's worth, go into the buffer; the view lays them out (at a
+// higher priority than this idle callback) before the next step.
+void DataCapturePage::show_next_samples() {
+    const size_t count = std::min(SAMPLES_PER_STEP, unshown_.size());
+    std::vector<capture::CapturedSample> step(std::make_move_iterator(unshown_.begin()),
+                                              std::make_move_iterator(unshown_.begin() + count));
+    unshown_.erase(unshown_.begin(), unshown_.begin() + count);
+    show_samples(step);
+    show_status();
+}
+
+void DataCapturePage::show_unshown_samples() {
+    if (show_source_ != 0) g_source_remove(show_source_);
+    show_source_ = 0;
+    std::vector<capture::CapturedSample> rest(std::make_move_iterator(unshown_.begin()),
+                                              std::make_move_iterator(unshown_.end()));
+    unshown_.clear();
+    if (!rest.empty()) show_samples(rest);
 }
 
 // The new samples go on top, newest first; the oldest shown beyond the newest kept go.
 void DataCapturePage::show_samples(const std::vector<capture::CapturedSample> &samples) {
-    received_ += samples.size();
     const capture::CaptureType *type = mode_ == dds_CAPTURE_RAW ? nullptr : type_.get();
     std::string text;
     std::deque<int> new_lines;
@@ -169,6 +214,9 @@ void DataCapturePage::show_samples(const std::vector<capture::CapturedSample> &s
 }
 
 void DataCapturePage::clear_samples() {
+    if (show_source_ != 0) g_source_remove(show_source_);
+    show_source_ = 0;
+    unshown_.clear();
     gtk_text_buffer_set_text(buffer_, "", 0);
     shown_lines_.clear();
     received_ = 0;
@@ -223,10 +271,23 @@ void DataCapturePage::on_raw_clicked(GtkButton *, gpointer page) {
 
 gboolean DataCapturePage::on_poll(gpointer page) {
     auto *self = static_cast<DataCapturePage *>(page);
-    self->poll();
-    if (self->state_ == dds_CAPTURE_STARTING || self->state_ == dds_CAPTURE_READING) return G_SOURCE_CONTINUE;
+    const guint next_interval_ms = self->poll();
+    const bool going_on = self->state_ == dds_CAPTURE_STARTING || self->state_ == dds_CAPTURE_READING;
+    if (going_on && next_interval_ms == self->poll_interval_ms_) return G_SOURCE_CONTINUE;
     self->poll_source_ = 0;  // this source ends as the callback returns
+    if (going_on) {
+        self->schedule_poll(next_interval_ms);
+        return G_SOURCE_REMOVE;
+    }
     self->finish(self->state_, self->reason_);
     self->show_status();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean DataCapturePage::on_show_next(gpointer page) {
+    auto *self = static_cast<DataCapturePage *>(page);
+    self->show_next_samples();
+    if (!self->unshown_.empty()) return G_SOURCE_CONTINUE;
+    self->show_source_ = 0;
     return G_SOURCE_REMOVE;
 }

@@ -6,6 +6,11 @@
 // decode), a button offers the raw bytes. The capture reader exists
 // only while the switch is on, the page is in front and the endpoint is on the domain: turning
 // the switch off, another selection, another page or the endpoint leaving deletes it.
+// The text view lays out every line put in its buffer (a 1 kHz writer's samples: some 25,000
+// lines a second, most of a core). So new samples go into the buffer a few at a time, from an idle
+// callback below the view's own layout work, keeping each step of the main loop short; and while
+// a writer outruns the page (every poll finds the inbox full), the page takes its newest samples
+// once a second instead of ten times.
 // Runs on the GTK main thread only; the callers hold the monitor's lock while records are read.
 #pragma once
 
@@ -46,8 +51,11 @@ private:
     void start();
     void stop();
     void finish(dds_CaptureState state, const std::string &reason);
-    void poll();
+    guint poll();
+    void schedule_poll(guint interval_ms);
     void show_samples(const std::vector<capture::CapturedSample> &samples);
+    void show_next_samples();
+    void show_unshown_samples();
     void clear_samples();
     std::string status_text() const;
     void show_status();
@@ -55,6 +63,7 @@ private:
     static void on_page_switched(GObject *, GParamSpec *, gpointer page);
     static void on_raw_clicked(GtkButton *, gpointer page);
     static gboolean on_poll(gpointer page);
+    static gboolean on_show_next(gpointer page);
 
     GtkNotebook *notebook_;
     GtkWidget *page_;
@@ -73,6 +82,9 @@ private:
 
     std::unique_ptr<capture::CaptureSession> session_;
     guint poll_source_ = 0;
+    guint poll_interval_ms_ = 0;
+    std::deque<capture::CapturedSample> unshown_;  // taken, not yet in the buffer; oldest first
+    guint show_source_ = 0;
     dds_CaptureState state_ = dds_CAPTURE_STARTING;
     std::string reason_;
     capture::TypePtr type_;

@@ -2,10 +2,11 @@
 // capture_writer's writer selected, the page in front and its switch on, the page shows the
 // writer's samples, newest on top. The capture reader goes when the switch goes off, when another
 // entity is selected, and when the writer leaves; a writer that announced no type offers its raw
-// bytes. The demo's talker captured on screen is saved as screenshots/data_capture.png in the
-// build folder.
+// bytes. A fast writer's newest samples are shown, every one counted. The demo's talker captured
+// on screen is saved as screenshots/data_capture.png in the build folder.
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -76,10 +77,19 @@ protected:
         start_monitor(loopback_cyclone_xml(), listener);
     }
 
-    // capture_writer on kTopic at 20 Hz under name; its key as the monitor files it.
-    DDS_EntityKey_t start_writer(const std::string &name, const std::vector<std::string> &options = {}) {
-        std::vector<std::string> argv = {CAPTURE_WRITER_EXE, std::to_string(domain_id), kTopic, "20", "0"};
-        argv.insert(argv.end(), options.begin(), options.end());
+    // What capture_writer is started with: its topic, rate in Hz, number of samples (0: for
+    // ever) and further options.
+    struct WriterArguments {
+        std::string topic = kTopic;
+        std::string rate = "20";
+        std::string count = "0";
+        std::vector<std::string> options = {};
+    };
+    // capture_writer under name; its key as the monitor files it.
+    DDS_EntityKey_t start_writer(const std::string &name, const WriterArguments &arguments = {}) {
+        std::vector<std::string> argv = {CAPTURE_WRITER_EXE, std::to_string(domain_id), arguments.topic,
+                                         arguments.rate, arguments.count};
+        argv.insert(argv.end(), arguments.options.begin(), arguments.options.end());
         spawn(name, argv);
         EXPECT_TRUE(wait_until([&] { return !writer_output(name).guid.empty(); })) << name << " printed no GUID";
         return writer_output(name).monitor_key();
@@ -110,6 +120,16 @@ protected:
     std::vector<ShownSample> shown() {
         return shown_samples(
             ui_test::buffer_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(object("data_capture_textview")))));
+    }
+    // The number of each shown sample, from its label ("sample <n>"), top to bottom.
+    std::vector<int> shown_numbers() {
+        std::vector<int> numbers;
+        for (ShownSample &sample : shown()) {
+            const std::string &label = sample.fields["label"];
+            const size_t space = label.find(' ');
+            if (space != std::string::npos) numbers.push_back(std::atoi(label.c_str() + space + 1));
+        }
+        return numbers;
     }
     // Selects the writer, puts the page in front, switches on, and waits for samples.
     bool capture_writer_samples(const DDS_EntityKey_t &writer, size_t samples) {
@@ -198,7 +218,7 @@ TEST_F(CapturePageTest, AWriterThatLeavesEndsTheCaptureAndItsReader) {
 
 TEST_F(CapturePageTest, AWriterWithoutTypeInformationOffersItsRawBytes) {
     start_window_monitor();
-    const DDS_EntityKey_t writer = start_writer("untyped", {"--no-type-info"});
+    const DDS_EntityKey_t writer = start_writer("untyped", {kTopic, "20", "0", {"--no-type-info"}});
     ASSERT_TRUE(select(writer));
     show_page();
     switch_capture(true);
@@ -226,6 +246,50 @@ TEST_F(CapturePageTest, AWriterWithoutTypeInformationOffersItsRawBytes) {
     for (const nlohmann::json &sample : writer_output("untyped").samples)
         written = written || sample.value("label", "") == "sample " + number;
     EXPECT_TRUE(written) << "the writer printed no sample labelled 'sample " << number << "'";
+}
+
+bool newest_first_without_repeats(const std::vector<int> &numbers) {
+    for (size_t i = 1; i < numbers.size(); ++i)
+        if (numbers[i] >= numbers[i - 1]) return false;
+    return true;
+}
+
+// A slow writer's samples are all shown. A writer faster than the page shows keeps the page at
+// its newest 100, the last one written among them, and every sample that came counts as
+// received, shown or not. The capture reader keeps one sample per instance, so a busy machine
+// may lose some of a 1 kHz writer's: the checks allow for it.
+TEST_F(CapturePageTest, ASlowWritersSamplesAreAllShownAndAFastWritersNewestHundred) {
+    start_window_monitor();
+    const DDS_EntityKey_t slow = start_writer("slow", {"capture/slow", "20", "0"});
+    ASSERT_TRUE(capture_writer_samples(slow, 10)) << status();
+    const std::vector<int> slow_numbers = shown_numbers();
+    EXPECT_EQ(slow_numbers.size(), shown().size());
+    EXPECT_EQ(slow_numbers.front() - slow_numbers.back() + 1, int(slow_numbers.size())) << "none lost or repeated";
+    EXPECT_TRUE(newest_first_without_repeats(slow_numbers));
+
+    // 3,000 samples at 1 kHz, then the writer leaves: the last sample is shown on top.
+    const DDS_EntityKey_t fast = start_writer("fast", {"capture/fast", "1000", "3000"});
+    ASSERT_TRUE(select(fast));
+    ASSERT_TRUE(pump_until([&] { return !shown_numbers().empty() && shown_numbers().front() == 2999; })) << status();
+    EXPECT_EQ(shown_numbers().size(), 100u);
+    EXPECT_TRUE(newest_first_without_repeats(shown_numbers()));
+
+    // A 1 kHz writer switched off after some 3 s: what was taken stays shown, nothing comes after.
+    // The page took a poll's newest 100 once a second, so a count well over 300 means the samples
+    // its inbox replaced were counted.
+    const DDS_EntityKey_t stopped = start_writer("stopped", {"capture/stopped", "1000", "0"});
+    ASSERT_TRUE(select(stopped));
+    ASSERT_TRUE(pump_until([&] { return shown_numbers().size() == 100; })) << status();
+    for (int frames = 0; frames < 30; ++frames) ui_test::paint_frames();
+    switch_capture(false);
+    const std::vector<int> frozen = shown_numbers();
+    ui_test::paint_frames();
+    EXPECT_EQ(shown_numbers(), frozen);
+    EXPECT_TRUE(newest_first_without_repeats(frozen));
+    const std::string prefix = "Stopped: ";
+    ASSERT_EQ(status().rfind(prefix, 0), 0u) << status();
+    EXPECT_GT(std::stoi(status().substr(prefix.size())), 500) << status();
+    EXPECT_NE(status().find("the newest 100 shown."), std::string::npos) << status();
 }
 
 // The talker's "chatter" writer of the demo domain, once the monitor knows it.
