@@ -67,6 +67,15 @@ std::string dump_characters(const std::vector<std::string> &lines) {
     return characters;
 }
 
+// What capture_writer is started with: its topic, rate in Hz, number of samples (0: for ever)
+// and further options.
+struct WriterArguments {
+    std::string topic = kTopic;
+    std::string rate = "20";
+    std::string count = "0";
+    std::vector<std::string> options = {};
+};
+
 class CapturePageTest : public CycloneMonitorTest {
 protected:
     void start_window_monitor() {
@@ -77,14 +86,6 @@ protected:
         start_monitor(loopback_cyclone_xml(), listener);
     }
 
-    // What capture_writer is started with: its topic, rate in Hz, number of samples (0: for
-    // ever) and further options.
-    struct WriterArguments {
-        std::string topic = kTopic;
-        std::string rate = "20";
-        std::string count = "0";
-        std::vector<std::string> options = {};
-    };
     // capture_writer under name; its key as the monitor files it.
     DDS_EntityKey_t start_writer(const std::string &name, const WriterArguments &arguments = {}) {
         std::vector<std::string> argv = {CAPTURE_WRITER_EXE, std::to_string(domain_id), arguments.topic,
