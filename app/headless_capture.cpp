@@ -160,7 +160,7 @@ int run_headless_capture(const LaunchOptions &options) {
     std::string error;
     int destination = open_destination("-", &error);
     if (destination < 0) return cannot_run(error);
-    int status = orrery_start_shell() ? capture_topic(options, destination) : EXIT_CANNOT_RUN;
+    int status = orrery_start_shell(options) ? capture_topic(options, destination) : EXIT_CANNOT_RUN;
     stop_signals_default();
     orrery_teardown();
     close(destination);

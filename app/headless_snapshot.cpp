@@ -135,7 +135,7 @@ int run_headless_snapshot(const LaunchOptions &options, const ReplaySource *repl
     std::string error;
     int destination = open_destination(options.snapshot_path, &error);
     if (destination < 0) return cannot_run(error);
-    int status = orrery_start_shell() ? snapshot_domain(options, replay, destination) : EXIT_CANNOT_RUN;
+    int status = orrery_start_shell(options) ? snapshot_domain(options, replay, destination) : EXIT_CANNOT_RUN;
     stop_signals_default();
     orrery_teardown();
     if (!snapshot_close(destination, destination_name(options.snapshot_path), &error) && status != EXIT_CANNOT_RUN)

@@ -13,12 +13,27 @@ const char SUMMARY[] =
     "window: waits until discovery settles, writes the domain as JSON and exits with 0 (no finding),\n"
     "1 (an incompatible QoS, an inconsistent topic, or a writer and a reader that share a partition\n"
     "yet will not match) or 2 (it could not run). With --web, serves the window to a web browser\n"
-    "instead of the display. --record keeps what the monitor takes from the domain in a file;\n"
+    "instead of the display. --no-window runs the monitor as a service, without a window, until\n"
+    "SIGINT or SIGTERM (exit status 0; 2 when it cannot run). --record keeps what the monitor takes from the domain in a file;\n"
     "--replay plays such a file back instead of the domain. --capture prints the samples of a topic\n"
     "as JSON lines, without a window, and exits with 2 when nobody writes it or its writers sent no\n"
     "type information.";
 
+// Which files are read, in which order: after the options, since GLib prints it last.
+const char FILES[] =
+    "Configuration files, each the first found of:\n"
+    "  the monitor's own: --config=FILE, else $MONITOR_CONFIG, else monitor.yaml in the working\n"
+    "    directory, else /etc/dizirare/dds-tools/monitor/monitor.yaml;\n"
+    "  the DDS library's: --dds-config=FILE, else $MONITOR_VODAZADA_CONFIG, else monitor_vodazada.yaml\n"
+    "    in the working directory, else /etc/dizirare/dds-tools/monitor/monitor_vodazada.yaml.\n"
+    "A file named by an option or a variable must exist (exit status 2 otherwise); the /etc files are\n"
+    "used when the working directory has none. The log's first line names the two files used and\n"
+    "what chose them. --domain replaces the domain id of the monitor's file.";
+
 const int DEFAULT_WEB_PORT = 8080;
+// Domain ids that fit DDS's default port mapping.
+const int MAX_DOMAIN_ID = 232;
+const gint DOMAIN_NOT_GIVEN = G_MININT;
 
 // Waits longer than a year are refused: no run needs them, and a year's nanoseconds fit the
 // clocks' 64-bit counts many times over. Speeds are bounded likewise, so that a recorded
@@ -30,6 +45,10 @@ const double MAX_SPEED = 1e6;
 // Where GLib writes what it parses.
 struct ParsedValues {
     gboolean version = FALSE;
+    gboolean no_window = FALSE;
+    gint domain = DOMAIN_NOT_GIVEN;
+    gchar *config = nullptr;
+    gchar *dds_config = nullptr;
     gchar *snapshot = nullptr;
     gdouble settle = 3;
     gdouble timeout = 30;
@@ -44,7 +63,8 @@ struct ParsedValues {
     gchar *capture = nullptr;
     gint64 count = -1;  // -1: not given
     ~ParsedValues() {
-        for (gchar *text : {snapshot, web_address, record, replay, at, fail_on, capture}) g_free(text);
+        for (gchar *text : {config, dds_config, snapshot, web_address, record, replay, at, fail_on, capture})
+            g_free(text);
     }
 };
 
@@ -65,6 +85,16 @@ gboolean parse_web_port(const gchar *, const gchar *value, gpointer data, GError
 GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
     const GOptionEntry entries[] = {
         {"version", 0, 0, G_OPTION_ARG_NONE, &values->version, "Print the version and exit", nullptr},
+        {"config", 0, 0, G_OPTION_ARG_FILENAME, &values->config,
+         "Read the monitor's configuration from FILE (in place of $MONITOR_CONFIG)", "FILE"},
+        {"dds-config", 0, 0, G_OPTION_ARG_FILENAME, &values->dds_config,
+         "Read the DDS library's configuration from FILE (in place of $MONITOR_VODAZADA_CONFIG)", "FILE"},
+        {"domain", 0, 0, G_OPTION_ARG_INT, &values->domain,
+         "Monitor the DDS domain ID (0 to 232) in place of the configuration's /MONITORING/domain_id", "ID"},
+        {"no-window", 0, 0, G_OPTION_ARG_NONE, &values->no_window,
+         "Run as a service, without a window, until SIGINT or SIGTERM (records that left are still swept "
+         "out after the retention)",
+         nullptr},
         {"snapshot", 0, 0, G_OPTION_ARG_FILENAME, &values->snapshot,
          "Run without a window and write a JSON snapshot of the domain to FILE (- for standard output)", "FILE"},
         {"settle", 0, 0, G_OPTION_ARG_DOUBLE, &values->settle,
@@ -104,6 +134,7 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext *context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
+    g_option_context_set_description(context, FILES);
     GOptionGroup *main_group = g_option_group_new(nullptr, nullptr, nullptr, values, nullptr);
     g_option_group_add_entries(main_group, entries);
     g_option_context_set_main_group(context, main_group);
@@ -154,6 +185,28 @@ bool check_web(const ParsedValues &values, bool headless, std::string *error) {
     return false;
 }
 
+// --no-window is a mode of its own, on the live domain.
+bool check_no_window(const ParsedValues &values, std::string *error) {
+    if (!values.no_window) return true;
+    if (values.snapshot != nullptr) *error = "--no-window and --snapshot cannot be combined";
+    else if (values.capture != nullptr) *error = "--no-window and --capture cannot be combined";
+    else if (values.web_port != 0) *error = "--web serves the window: it cannot go with --no-window";
+    else if (values.replay != nullptr) *error = "--no-window watches the live domain: it cannot go with --replay";
+    else return true;
+    return false;
+}
+
+// The files must be named, and the domain must be one DDS can join; a replay has its recorded domain.
+bool check_files_and_domain(const ParsedValues &values, std::string *error) {
+    if (values.config != nullptr && *values.config == '\0') *error = "--config needs a file name";
+    else if (values.dds_config != nullptr && *values.dds_config == '\0') *error = "--dds-config needs a file name";
+    else if (values.domain == DOMAIN_NOT_GIVEN) return true;
+    else if (values.domain < 0 || values.domain > MAX_DOMAIN_ID) *error = "--domain needs a domain id from 0 to 232";
+    else if (values.replay != nullptr) *error = "--domain picks the live domain: a replay shows the recorded one";
+    else return true;
+    return false;
+}
+
 // --speed, --at and --record go with a replay only as far as they make sense together.
 bool check_replay(const LaunchOptions &options, std::string *error) {
     error->clear();
@@ -194,13 +247,18 @@ bool check_fail_on(const std::string &level, bool headless, std::string *error) 
 bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::string *error) {
     ParsedValues first;
     if (!parse_pass(argc, argv, &first, false, false, error)) return false;
-    bool headless = first.snapshot != nullptr || first.capture != nullptr;
+    bool headless = first.snapshot != nullptr || first.capture != nullptr || first.no_window;
     ParsedValues values;
     if (!parse_pass(argc, argv, &values, !headless, true, error)) return false;
     if (!check_seconds("settle", values.settle, error) || !check_seconds("timeout", values.timeout, error))
         return false;
+    if (!check_no_window(values, error) || !check_files_and_domain(values, error)) return false;
     if (!check_web(values, headless, error) || !check_capture(values, error)) return false;
     options->show_version = values.version;
+    options->no_window = values.no_window;
+    options->domain_id = values.domain == DOMAIN_NOT_GIVEN ? -1 : values.domain;
+    options->config_path = values.config != nullptr ? values.config : "";
+    options->dds_config_path = values.dds_config != nullptr ? values.dds_config : "";
     options->snapshot_path = values.snapshot != nullptr ? values.snapshot : "";
     options->settle_sec = values.settle;
     options->timeout_sec = values.timeout;

@@ -1,5 +1,6 @@
-// The command line, parsed with GLib's option parser: --help and --version, the headless
-// snapshot's options, and (for the window) --web and GTK's own options.
+// The command line, parsed with GLib's option parser: --help and --version, the configuration
+// files and the domain, the headless modes' options, and (for the window) --web and GTK's own
+// options.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,10 @@
 
 struct LaunchOptions {
     bool show_version = false;
+    bool no_window = false;    // the monitor as a service: headless until a stop signal
+    int domain_id = -1;        // -1: the configuration's domain id
+    std::string config_path;      // empty: MONITOR_CONFIG, else the working directory's, else /etc
+    std::string dds_config_path;  // the same for the DDS library's file (MONITOR_VODAZADA_CONFIG)
     std::string snapshot_path;  // empty: open the window; "-": standard output
     double settle_sec = 3;
     double timeout_sec = 30;

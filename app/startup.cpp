@@ -9,10 +9,11 @@
 #include <string>
 
 #include <norvadds/dds.h>
-#include <norvadds/file_utils.h>
 
+#include "config_files.h"
 #include "entity_tree.h"
 #include "headless_capture.h"
+#include "headless_service.h"
 #include "headless_snapshot.h"
 #include "launch_options.h"
 #include "orrery_config.h"
@@ -33,8 +34,8 @@
 
 namespace {
 
-const char DEFAULT_DDS_CONFIG_PATH[] = "monitor_vodazada.yaml";
-const char FALLBACK_DDS_CONFIG_PATH[] = "/etc/dizirare/dds-tools/monitor/monitor_vodazada.yaml";
+// The configuration files chosen at start-up, named in the log once the logger exists.
+std::string chosen_files_note;
 
 // While it lives, SIGINT and SIGTERM close the window from the main loop, so that they end the
 // monitor by the same path and teardown as closing it by hand; a signal that comes while the
@@ -130,7 +131,7 @@ int run_window_session(const LaunchOptions &options, const ReplaySource *replay)
                 printf("The window is served at %s: open it in a web browser.\n", url.c_str());
                 fflush(stdout);
             }
-            if (orrery_start_shell()) run_window(replay, options.replay_speed, options.web_port != 0);
+            if (orrery_start_shell(options)) run_window(replay, options.replay_speed, options.web_port != 0);
         }
     }
     orrery_teardown();
@@ -139,14 +140,19 @@ int run_window_session(const LaunchOptions &options, const ReplaySource *replay)
 
 }  // namespace
 
-void orrery_export_dds_config() {
-    const char *path = getenv("MONITOR_VODAZADA_CONFIG");
-    if (path == nullptr) path = DEFAULT_DDS_CONFIG_PATH;
-    if (!file_exists(path)) path = FALLBACK_DDS_CONFIG_PATH;
-    setenv("VODAZADA_CONFIG", path, 1);
+bool orrery_choose_config_files(const LaunchOptions &options, std::string *error) {
+    ChosenConfigFile monitor, dds;
+    if (!choose_config_file(MONITOR_CONFIG_FILE, options.config_path, &monitor, error) ||
+        !choose_config_file(DDS_CONFIG_FILE, options.dds_config_path, &dds, error))
+        return false;
+    if (!options.config_path.empty()) setenv(MONITOR_CONFIG_FILE.variable, monitor.path.c_str(), 1);
+    setenv("VODAZADA_CONFIG", dds.path.c_str(), 1);
+    chosen_files_note = "Main Configuration " + monitor.path + " (from " + monitor.chosen_by + "), DDS configuration " +
+                        dds.path + " (from " + dds.chosen_by + ")";
+    return true;
 }
 
-bool orrery_start_shell() {
+bool orrery_start_shell(const LaunchOptions &options) {
     if (!orrery_config_init()) {
         ORRERY_LOG_WRITE(LOG_CORE_GLOBAL_INSTANCE, ORRERY_LOG_ERROR,
                          "Main Cannot initialize monitor configuration");
@@ -158,6 +164,10 @@ bool orrery_start_shell() {
         orrery_logger_shutdown();
         return false;
     }
+    orrery_config *config = ORRERY_CONFIG.load();
+    if (options.domain_id >= 0) config->domain_id = options.domain_id;
+    ORRERY_LOG_WRITE(ORRERY_LOG.load(), ORRERY_LOG_INFO, "%s, domain %d%s", chosen_files_note.c_str(),
+                     config->domain_id, options.domain_id >= 0 ? " (from --domain)" : "");
     return true;
 }
 
@@ -182,14 +192,15 @@ int orrery_main(int argc, char **argv) {
         printf("vodazada_monitor %s\n", VODAZADA_VERSION);
         return EXIT_SUCCESS;
     }
-    orrery_export_dds_config();
     std::unique_ptr<ReplaySource> replay;
-    if ((!options.replay_path.empty() && (replay = ReplaySource::open(options, &error)) == nullptr) ||
+    if (!orrery_choose_config_files(options, &error) ||
+        (!options.replay_path.empty() && (replay = ReplaySource::open(options, &error)) == nullptr) ||
         (!options.record_path.empty() && !recording_start(options.record_path, &error))) {
         fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
         return EXIT_CANNOT_RUN;
     }
     int status = !options.capture_topic.empty()  ? run_headless_capture(options)
+                 : options.no_window             ? run_headless_service(options)
                  : options.snapshot_path.empty() ? run_window_session(options, replay.get())
                                                  : run_headless_snapshot(options, replay.get());
     if (status == EXIT_CANNOT_RUN) recording_discard_if_empty();

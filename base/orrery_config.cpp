@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <norvadds/file_utils.h>
+#include <string>
 
+#include "config_files.h"
 #include "log_levels.h"
 #include "orrery_log.h"
 
@@ -14,8 +15,6 @@ std::atomic<orrery_config *> ORRERY_CONFIG{nullptr};
 
 namespace {
 
-const char DEFAULT_CONFIG_PATH[] = "monitor.yaml";
-const char FALLBACK_CONFIG_PATH[] = "/etc/dizirare/dds-tools/monitor/monitor.yaml";
 const size_t KEY_PATH_SIZE = 256;
 const char RETENTION_PATH[] = "/MONITORING/retention_seconds";
 const int32_t DEFAULT_RETENTION_SECONDS = 600;
@@ -24,12 +23,6 @@ const int32_t DEFAULT_RETENTION_SECONDS = 600;
 #define CONFIG_LOG_ERROR(...) ORRERY_LOG_WRITE(LOG_CORE_GLOBAL_INSTANCE, ORRERY_LOG_ERROR, __VA_ARGS__)
 
 void log_cannot_get(const char *path) { CONFIG_LOG_ERROR("Config Cannot get %s", path); }
-
-const char *monitor_config_path() {
-    const char *path = getenv("MONITOR_CONFIG");
-    if (path == nullptr) path = DEFAULT_CONFIG_PATH;
-    return file_exists(path) ? path : FALLBACK_CONFIG_PATH;
-}
 
 bool has_representation(const config_doc *doc, const char *path, uint32_t bit) {
     return (config_doc_get_datatypes(doc, path) & bit) != 0;
@@ -150,7 +143,14 @@ bool orrery_config_init() {
     if (config == nullptr) return false;
     ORRERY_CONFIG.store(config);
 
-    config->doc = config_doc_create(monitor_config_path());
+    ChosenConfigFile file;
+    std::string error;
+    if (!choose_config_file(MONITOR_CONFIG_FILE, "", &file, &error)) {
+        CONFIG_LOG_ERROR("Config %s", error.c_str());
+        orrery_config_shutdown();
+        return false;
+    }
+    config->doc = config_doc_create(file.path.c_str());
     if (config->doc == nullptr) {
         CONFIG_LOG_ERROR("Config Cannot read monitor.yaml");
         orrery_config_shutdown();

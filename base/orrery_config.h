@@ -32,8 +32,8 @@ struct orrery_config {
 // Null while no configuration is loaded.
 extern std::atomic<orrery_config *> ORRERY_CONFIG;
 
-// Loads and checks the file named by MONITOR_CONFIG, else "monitor.yaml", else the fixed path
-// under /etc. True when ORRERY_CONFIG holds a complete record (also when already loaded).
+// Loads and checks the file MONITOR_CONFIG names (which must exist), else "monitor.yaml", else
+// the fixed path under /etc (config_files.h). True when ORRERY_CONFIG holds a complete record (also when already loaded).
 bool orrery_config_init();
 // Releases the record and its document; harmless when nothing is loaded.
 void orrery_config_shutdown();

@@ -11,6 +11,9 @@
 
 #include "orrery_monitor.h"
 
+// How often the monitor sweeps, in the window and as a service.
+const std::chrono::seconds RECORD_SWEEP_INTERVAL{5};
+
 // Sweeps once, under the monitor's lock (taken here), as of now. A zero retention keeps every
 // record. Returns how many records left.
 size_t sweep_records(orrery_monitor *monitor, EntityInfo::Clock::time_point now, std::chrono::seconds retention);

@@ -21,8 +21,6 @@ namespace {
 
 // How long one slice of the queue's drain may run.
 const gint64 DRAIN_SLICE_US = 5000;
-// How often records not alive past the retention are swept out.
-const guint SWEEP_INTERVAL_S = 5;
 // Topics whose endpoints changed are analysed again once changes have paused for a moment (a
 // burst of discovery is analysed once, after it), or at the latest a while after the first
 // change (a domain that never rests is still analysed), a slice at a time: never a long stall.
@@ -297,7 +295,7 @@ void ui_adaptor_release_changes() {
 }
 
 void ui_adaptor_start_sweeping(int32_t retention_seconds) {
-    if (retention_seconds > 0) g_timeout_add_seconds(SWEEP_INTERVAL_S, sweep_now, GINT_TO_POINTER(retention_seconds));
+    if (retention_seconds > 0) g_timeout_add_seconds(RECORD_SWEEP_INTERVAL.count(), sweep_now, GINT_TO_POINTER(retention_seconds));
 }
 
 void ui_adaptor_get_default_listener(orrery_monitor_listener *listener) {

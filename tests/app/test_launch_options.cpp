@@ -96,6 +96,34 @@ TEST(LaunchOptions, CaptureTakesATopicACountAndTheTimeout) {
     }
 }
 
+// The files and the domain go with every mode; --no-window is a headless mode (GTK's options refused).
+TEST(LaunchOptions, TheFilesTheDomainAndTheServiceMode) {
+    struct ServiceCase {
+        std::vector<std::string> args;
+        bool no_window;
+        int domain_id;
+        std::string config_path, dds_config_path;
+    };
+    const ServiceCase cases[] = {
+        {{}, false, -1, "", ""},
+        {{"--no-window"}, true, -1, "", ""},
+        {{"--no-window", "--domain=0", "--record=a.db"}, true, 0, "", ""},
+        {{"--domain", "232", "--config=m.yaml", "--dds-config", "d.yaml"}, false, 232, "m.yaml", "d.yaml"},
+        {{"--snapshot=-", "--domain=5", "--config=m.yaml"}, false, 5, "m.yaml", ""},
+        {{"--capture=chatter", "--domain=5", "--dds-config=d.yaml"}, false, 5, "", "d.yaml"},
+        {{"--replay=r.db", "--config=m.yaml"}, false, -1, "m.yaml", ""},
+    };
+    for (const ServiceCase &c : cases) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.no_window, c.no_window);
+        EXPECT_EQ(options.domain_id, c.domain_id);
+        EXPECT_EQ(options.config_path, c.config_path);
+        EXPECT_EQ(options.dds_config_path, c.dds_config_path);
+    }
+}
+
 TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
     const InvalidCase cases[] = {
         {{"--bogus"}, "Unknown option --bogus"},
@@ -132,6 +160,17 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--record=a.db", "--replay=r.db"}, "--record and --replay cannot be combined"},
         {{"--fail-on=warning"}, "--fail-on needs --snapshot"},
         {{"--snapshot=-", "--fail-on=info"}, "--fail-on needs error or warning"},
+        {{"--no-window", "--snapshot=-"}, "--no-window and --snapshot cannot be combined"},
+        {{"--no-window", "--capture=chatter"}, "--no-window and --capture cannot be combined"},
+        {{"--no-window", "--web"}, "--web serves the window: it cannot go with --no-window"},
+        {{"--no-window", "--replay=r.db"}, "--no-window watches the live domain: it cannot go with --replay"},
+        {{"--no-window", "--display=:5"}, "Unknown option --display=:5"},
+        {{"--no-window", "--fail-on=error"}, "--fail-on needs --snapshot"},
+        {{"--domain=-1"}, "--domain needs a domain id from 0 to 232"},
+        {{"--domain=233"}, "--domain needs a domain id from 0 to 232"},
+        {{"--domain=3", "--replay=r.db"}, "--domain picks the live domain: a replay shows the recorded one"},
+        {{"--config="}, "--config needs a file name"},
+        {{"--dds-config="}, "--dds-config needs a file name"},
     };
     for (const InvalidCase &c : cases) {
         LaunchOptions options;

@@ -184,6 +184,12 @@ bool complete(const std::vector<ProbeEntity> &entities, size_t count) {
     return participants == count && kinds_per_participant.size() == 3 * count;
 }
 
+bool seen_alive(const std::vector<ProbeEntity> &seen, const DDS_EntityKey_t &guid, bool alive) {
+    for (const ProbeEntity &entity : seen)
+        if (memcmp(entity.guid.value, guid.value, sizeof guid.value) == 0) return entity.alive == alive;
+    return false;
+}
+
 int free_tcp_port() {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -206,6 +212,18 @@ Process &CycloneMonitorTest::spawn(const std::string &name, const std::vector<st
 
 void CycloneMonitorTest::start_probe() {
     spawn("probe", {DISCOVERY_PROBE_EXE, std::to_string(domain_id), "600"});
+}
+
+bool CycloneMonitorTest::wait_for_monitor_participant(DDS_EntityKey_t *guid) {
+    return wait_until([&] {
+        for (const ProbeEntity &entity : probe())
+            if (entity.kind == "participant" && entity.alive && entity.fields.count("name") &&
+                entity.fields.at("name") == "vodazada_monitor") {
+                *guid = entity.guid;
+                return true;
+            }
+        return false;
+    });
 }
 
 bool CycloneMonitorTest::start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf) {

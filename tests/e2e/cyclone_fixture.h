@@ -67,6 +67,8 @@ std::vector<ProbeEntity> entities_of(const std::vector<ProbeEntity> &seen, const
 // A participant plus at least one writer and one reader of each of count processes.
 bool complete(const std::vector<ProbeEntity> &entities, size_t count);
 
+// Whether the probe's latest line about the entity with this GUID says alive (or gone).
+bool seen_alive(const std::vector<ProbeEntity> &seen, const DDS_EntityKey_t &guid, bool alive);
 // A TCP port of 127.0.0.1 that nobody listens on now (the kernel's pick for port 0).
 int free_tcp_port();
 
@@ -88,6 +90,9 @@ protected:
     // waits until the probe has seen each with a writer and a reader; *ddsperf: their entities.
     bool start_ddsperf_seen_by_probe(std::vector<ProbeEntity> *ddsperf);
     std::vector<ProbeEntity> probe() const { return read_probe(dir.path() + "/probe.out"); }
+    // Waits until the probe sees the monitor executable's participant (by its entity name);
+    // *guid: its GUID.
+    bool wait_for_monitor_participant(DDS_EntityKey_t *guid);
     // Starts the monitor (configuration, logger, monitor) on the cyclone transport with the
     // given Cyclone XML (by default the loopback one), calling the listener (by default none).
     void start_monitor(const std::string &cyclone_xml = loopback_cyclone_xml(),

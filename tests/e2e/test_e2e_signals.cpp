@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -27,13 +26,6 @@ struct StopSignal {
 
 void PrintTo(const StopSignal &stop_signal, std::ostream *out) { *out << stop_signal.name; }
 
-// Whether the probe's latest line about the entity with this GUID says alive or gone.
-bool seen_alive(const std::vector<ProbeEntity> &seen, const DDS_EntityKey_t &guid, bool alive) {
-    for (const ProbeEntity &entity : seen)
-        if (memcmp(entity.guid.value, guid.value, sizeof guid.value) == 0) return entity.alive == alive;
-    return false;
-}
-
 class MonitorWindowTest : public CycloneMonitorTest {
 protected:
     // The monitor executable on this test's domain; Cyclone DDS follows the loopback
@@ -45,19 +37,6 @@ protected:
         setenv("MONITOR_VODAZADA_CONFIG",
                dir.write("monitor_vodazada.yaml", "DDS:\n  transport: cyclone\n  cyclone_config: \"\"\n").c_str(), 1);
         return spawn("monitor", {VODAZADA_MONITOR_EXE});
-    }
-
-    // Waits until the probe sees the monitor's participant (by its entity name) and returns its GUID.
-    bool wait_for_monitor(DDS_EntityKey_t *guid) {
-        return wait_until([&] {
-            for (const ProbeEntity &entity : probe())
-                if (entity.kind == "participant" && entity.alive && entity.fields.count("name") &&
-                    entity.fields.at("name") == "vodazada_monitor") {
-                    *guid = entity.guid;
-                    return true;
-                }
-            return false;
-        });
     }
 };
 
@@ -82,7 +61,7 @@ TEST_F(MonitorWindowTest, TheWindowLoadsNoOpenGlDriver) {
     start_probe();
     Process &monitor = start_executable();
     DDS_EntityKey_t participant = {};
-    ASSERT_TRUE(wait_for_monitor(&participant)) << "the monitor's participant never appeared";
+    ASSERT_TRUE(wait_for_monitor_participant(&participant)) << "the monitor's participant never appeared";
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the window is built and drawn meanwhile
     EXPECT_EQ(gl_driver_files(monitor.pid()), std::vector<std::string>{});
 }
@@ -92,7 +71,7 @@ TEST_P(StopSignalTest, TheParticipantLeavesAtOnceAndTheExitStatusIs0) {
     start_probe();
     Process &monitor = start_executable();
     DDS_EntityKey_t participant = {};
-    ASSERT_TRUE(wait_for_monitor(&participant)) << "the monitor's participant never appeared";
+    ASSERT_TRUE(wait_for_monitor_participant(&participant)) << "the monitor's participant never appeared";
 
     monitor.signal(GetParam().number);
     EXPECT_TRUE(wait_until([&] { return seen_alive(probe(), participant, false); }, std::chrono::seconds(1)))
