@@ -86,8 +86,9 @@ TEST_F(DomainOptionTest, ASnapshotWithDomainFindsWhatRunsThereWhateverTheFileSay
     std::set<std::string> participants;
     for (const json &host : document.at("hosts"))
         for (const json &participant : host.at("participants")) participants.insert(participant.at("key"));
-    for (const ProbeEntity &entity : entities_of(ddsperf, "ddsperf"))
+    for (const ProbeEntity &entity : entities_of(ddsperf, "ddsperf")) {
         if (entity.kind == "participant") EXPECT_EQ(participants.count(entity_key_text(monitor_key(entity))), 1u);
+    }
 }
 
 }  // namespace
