@@ -4,6 +4,7 @@
 // loopback. lintian and systemd-analyze check it when they are installed.
 #include <glob.h>
 
+#include <iostream>
 #include <regex>
 #include <set>
 #include <string>
