@@ -111,26 +111,22 @@ TEST_F(PackageTest, TheUnpackedProgramRunsOnItsOwnLibraryAndItsManualPageHasEver
     }
 }
 
-// The installed library configuration leaves the network to Cyclone's own rules, here the
-// loopback ones given in CYCLONEDDS_URI; the installed monitor.yaml is used as it is but for
-// the domain.
+// Both installed files as they are, the domain given on the command line: the library's leaves
+// the network to Cyclone's own rules, here the loopback ones given in CYCLONEDDS_URI.
 TEST_F(PackageTest, TheUnpackedMonitorTakesASnapshotOfTheDemoDomainWithTheInstalledConfiguration) {
     const std::string root = unpack();
-    std::string monitor_yaml = test_support::read_file(root + "/" + CONFIG_DIR + "/monitor.yaml");
-    const size_t domain = monitor_yaml.find("domain_id: 0\n");
-    ASSERT_NE(domain, std::string::npos) << monitor_yaml;
-    monitor_yaml.replace(domain, 12, "domain_id: " + std::to_string(domain_id));
-
     spawn("demo", demo_command(VODAZADA_DEMO_EXE, dir, domain_id, 60));
     const std::string out = dir.path() + "/snapshot.json", err = dir.path() + "/snapshot.err";
     CommandResult run = run_command(
-        "env -u DISPLAY -u WAYLAND_DISPLAY MONITOR_CONFIG=" + shell_word(dir.write("monitor.yaml", monitor_yaml)) +
-        " MONITOR_VODAZADA_CONFIG=" + shell_word(root + "/" + CONFIG_DIR + "/monitor_vodazada.yaml") +
-        " CYCLONEDDS_URI=" + shell_word(loopback_cyclone_xml()) + " " + shell_word(root + "/" + PROGRAM) +
-        " --snapshot=- --settle=3 --timeout=40 > " + shell_word(out) + " 2> " + shell_word(err));
+        "(env -u DISPLAY -u WAYLAND_DISPLAY -u MONITOR_CONFIG -u MONITOR_VODAZADA_CONFIG CYCLONEDDS_URI=" +
+        shell_word(loopback_cyclone_xml()) + " " + shell_word(root + "/" + PROGRAM) +
+        " --config=" + shell_word(root + "/" + CONFIG_DIR + "/monitor.yaml") +
+        " --dds-config=" + shell_word(root + "/" + CONFIG_DIR + "/monitor_vodazada.yaml") +
+        " --domain=" + std::to_string(domain_id) + " --snapshot=- --settle=3 --timeout=40 > " + shell_word(out) +
+        " 2> " + shell_word(err) + ")");
     ASSERT_EQ(run.exit_status, 1) << test_support::read_file(err);
     nlohmann::json document;
-    ASSERT_NO_THROW(document = nlohmann::json::parse(test_support::read_file(out)));
+    ASSERT_NO_THROW(document = nlohmann::json::parse(test_support::read_file(out))) << test_support::read_file(out);
     EXPECT_EQ(document.at("domain_id"), domain_id);
     EXPECT_EQ(document.at("findings").at("incompatible_qos").size(), 2u) << document.at("findings").dump();
 }
