@@ -87,7 +87,9 @@ TEST_F(DomainOptionTest, ASnapshotWithDomainFindsWhatRunsThereWhateverTheFileSay
     for (const json &host : document.at("hosts"))
         for (const json &participant : host.at("participants")) participants.insert(participant.at("key"));
     for (const ProbeEntity &entity : entities_of(ddsperf, "ddsperf")) {
-        if (entity.kind == "participant") EXPECT_EQ(participants.count(entity_key_text(monitor_key(entity))), 1u);
+        if (entity.kind == "participant") {
+            EXPECT_EQ(participants.count(entity_key_text(monitor_key(entity))), 1u);
+        }
     }
 }
 
