@@ -1,8 +1,6 @@
 // The HTTP endpoint on a free port of 127.0.0.1, from a monitor on the in-process transport:
 // /metrics in the text format promtool accepts, /healthz, /snapshot.json equal to the document
 // --snapshot writes (times aside), other paths not found; and what keeps it from being served.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -85,15 +83,9 @@ TEST(MetricsEndpointWithoutMonitor, ServesTheMonitorsOwnSeriesAndSaysItIsNotRunn
 }
 
 TEST(MetricsEndpointWithoutMonitor, APortTakenOrASecondEndpointIsRefusedWithTheReason) {
-    const int taken = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(taken, reinterpret_cast<sockaddr *>(&address), &length);
-    const int port = ntohs(address.sin_port);
+    int port = 0;
+    const int taken = test_support::listen_on_free_port(&port);
+    ASSERT_GE(taken, 0);
 
     std::string error;
     EXPECT_EQ(start_endpoint(&error, port), nullptr);
