@@ -39,30 +39,30 @@ const char *kind_name(FindingKind kind) {
 
 using FindingCounts = std::map<std::pair<std::string, std::string>, size_t>;  // kind, severity
 
+// One topic's counts. Names that differ only in bytes that are not UTF-8 share one label value,
+// and so one entry: a page may not hold one series twice.
+struct TopicCounts {
+    size_t writers = 0, readers = 0, matched = 0, unmatched = 0;
+};
+
 // What every topic's analysis gives the metrics: its counts and the endpoints DDS refuses to
 // pair although they share a partition.
 struct DomainAnalysis {
-    std::vector<prometheus::MetricFamily> topic_families;
+    std::map<std::string, TopicCounts> topics;
     FindingCounts findings;
     std::set<const EntityInfo *> refused;
 };
 
 DomainAnalysis analyse_domain(const orrery_monitor &monitor) {
     DomainAnalysis result;
-    prometheus::MetricFamily writers = gauge_family("vodazada_topic_writers", "Live writers of the topic");
-    prometheus::MetricFamily readers = gauge_family("vodazada_topic_readers", "Live readers of the topic");
-    prometheus::MetricFamily matched =
-        gauge_family("vodazada_topic_matched_pairs", "Writer/reader pairs of the topic that DDS matches");
-    prometheus::MetricFamily unmatched = gauge_family(
-        "vodazada_topic_unmatched_pairs", "Writer/reader pairs of the topic that DDS does not match, whatever the reason");
     const TopicMap topics = topics_of(monitor);
     for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
         const TopicAnalysis analysis = analyse_topic(topics, topic);
-        const std::string name = valid_utf8(topic->first.c_str());
-        add_sample(writers, {{"topic", name}}, topic->second.writers.size());
-        add_sample(readers, {{"topic", name}}, topic->second.readers.size());
-        add_sample(matched, {{"topic", name}}, analysis.matched_pairs);
-        add_sample(unmatched, {{"topic", name}}, analysis.pairs.size() - analysis.matched_pairs);
+        TopicCounts &counts = result.topics[valid_utf8(topic->first.c_str())];
+        counts.writers += topic->second.writers.size();
+        counts.readers += topic->second.readers.size();
+        counts.matched += analysis.matched_pairs;
+        counts.unmatched += analysis.pairs.size() - analysis.matched_pairs;
         for (const MatchFinding &finding : analysis.findings) {
             ++result.findings[{kind_name(finding.kind), severity_name(finding.severity)}];
             if (finding.kind != FindingKind::pair_refused) continue;
@@ -70,8 +70,25 @@ DomainAnalysis analyse_domain(const orrery_monitor &monitor) {
             result.refused.insert(analysis.pairs[finding.index].reader);
         }
     }
-    result.topic_families = {std::move(writers), std::move(readers), std::move(matched), std::move(unmatched)};
     return result;
+}
+
+void add_topic_families(const std::map<std::string, TopicCounts> &topics,
+                        std::vector<prometheus::MetricFamily> *families) {
+    prometheus::MetricFamily writers = gauge_family("vodazada_topic_writers", "Live writers of the topic");
+    prometheus::MetricFamily readers = gauge_family("vodazada_topic_readers", "Live readers of the topic");
+    prometheus::MetricFamily matched =
+        gauge_family("vodazada_topic_matched_pairs", "Writer/reader pairs of the topic that DDS matches");
+    prometheus::MetricFamily unmatched = gauge_family(
+        "vodazada_topic_unmatched_pairs", "Writer/reader pairs of the topic that DDS does not match, whatever the reason");
+    for (const auto &[topic, counts] : topics) {
+        add_sample(writers, {{"topic", topic}}, counts.writers);
+        add_sample(readers, {{"topic", topic}}, counts.readers);
+        add_sample(matched, {{"topic", topic}}, counts.matched);
+        add_sample(unmatched, {{"topic", topic}}, counts.unmatched);
+    }
+    for (prometheus::MetricFamily *family : {&writers, &readers, &matched, &unmatched})
+        families->push_back(std::move(*family));
 }
 
 // One status per endpoint, the first that holds: gone, its two flags as the window shows them,
@@ -86,9 +103,13 @@ const char *endpoint_status(const Endpoint &endpoint, const std::set<const Entit
 
 using StatusCounts = std::map<std::pair<std::string, std::string>, size_t>;  // host, status
 
+// Hosts counted by their bytes, shown as valid UTF-8 (two that differ only in invalid bytes
+// count as one).
 prometheus::MetricFamily status_family(const char *name, const char *help, const StatusCounts &counts) {
+    StatusCounts shown;
+    for (const auto &[labels, count] : counts) shown[{valid_utf8(labels.first.c_str()), labels.second}] += count;
     prometheus::MetricFamily family = gauge_family(name, help);
-    for (const auto &[labels, count] : counts) add_sample(family, {{"host", labels.first}, {"status", labels.second}}, count);
+    for (const auto &[labels, count] : shown) add_sample(family, {{"host", labels.first}, {"status", labels.second}}, count);
     return family;
 }
 
@@ -98,7 +119,7 @@ StatusCounts count_endpoints(const orrery_monitor &monitor, const EndpointRegist
                              DomainAnalysis &analysis) {
     StatusCounts counts;
     registry.walk([&](const Endpoint *endpoint) {
-        ++counts[{host_label(monitor, *endpoint->get_entity_key()), endpoint_status(*endpoint, analysis.refused)}];
+        ++counts[{host_of(monitor, *endpoint->get_entity_key()), endpoint_status(*endpoint, analysis.refused)}];
         const char *error = severity_name(Severity::error);
         if (endpoint->incompatible_qos) ++analysis.findings[{INCOMPATIBLE_QOS, error}];
         if (endpoint->inconsistent_topic) ++analysis.findings[{INCONSISTENT_TOPIC, error}];
@@ -123,7 +144,7 @@ void add_domain_metrics(const orrery_monitor &monitor, std::vector<prometheus::M
     DomainAnalysis analysis = analyse_domain(monitor);
     StatusCounts participants;
     monitor.participants.walk([&](const DomainParticipantInfo *participant) {
-        ++participants[{host_label(monitor, *participant->get_entity_key()), participant->is_alive() ? "alive" : "gone"}];
+        ++participants[{host_of(monitor, *participant->get_entity_key()), participant->is_alive() ? "alive" : "gone"}];
     });
     families->push_back(status_family("vodazada_participants", "Domain participants known, by host and status", participants));
     families->push_back(status_family("vodazada_writers", "Data writers known, by host and status",
@@ -131,5 +152,5 @@ void add_domain_metrics(const orrery_monitor &monitor, std::vector<prometheus::M
     families->push_back(status_family("vodazada_readers", "Data readers known, by host and status",
                                       count_endpoints(monitor, monitor.readers, analysis)));
     families->push_back(findings_family(std::move(analysis.findings)));
-    for (prometheus::MetricFamily &family : analysis.topic_families) families->push_back(std::move(family));
+    add_topic_families(analysis.topics, families);
 }

@@ -76,7 +76,7 @@ TEST_F(MonitorMetricsTest, TheDomainByHostAndStatusTheFindingsAndEachTopicsPairs
 TEST_F(MonitorMetricsTest, AnEndpointThatLeftIsGoneAndLeavesItsTopic) {
     inject_domain();
     dispose_writer(writer_key(1, 2));
-    norvadds_testing_flush();
+    flush();
     std::vector<prometheus::MetricFamily> page = collect();
     EXPECT_EQ(value_of(page, "vodazada_writers", {{"host", "1.1.1.1"}, {"status", "gone"}}), 1);
     EXPECT_EQ(value_of(page, "vodazada_writers", {{"host", "1.1.1.1"}, {"status", "ok"}}), std::nullopt);
@@ -101,7 +101,7 @@ TEST_F(MonitorMetricsTest, TheAgentsCountersPerWriterReaderAndParticipantOnlyOnc
     received.sample_lost_status.total_count = {2, 0};
     received.sample_rejected_status.total_count = -5;  // no count
     inject_reader_statistics(reader_key(2, 2), received);
-    norvadds_testing_flush();
+    flush();
 
     std::vector<prometheus::MetricFamily> page = collect();
     const std::string writer = entity_key_text(writer_key(1, 2)), reader = entity_key_text(reader_key(2, 2));
@@ -136,7 +136,7 @@ TEST_F(MonitorMetricsTest, TheAgentsCountersPerWriterReaderAndParticipantOnlyOnc
 TEST_F(MonitorMetricsTest, TheMonitorsOwnSeriesCountTheDiscoverySamplesHandled) {
     inject_domain();  // two participants, three writers and three readers, of which two by description
     dispose_writer(writer_key(1, 2));
-    norvadds_testing_flush();
+    flush();
     std::vector<prometheus::MetricFamily> page = collect();
     EXPECT_EQ(value_of(page, "vodazada_build_info", {{"version", "1.2.3"}}), 1);
     EXPECT_EQ(value_of(page, "vodazada_discovery_samples_total", {}), 2 + 4 + 1);
@@ -147,12 +147,16 @@ TEST_F(MonitorMetricsTest, TheMonitorsOwnSeriesCountTheDiscoverySamplesHandled) 
     EXPECT_EQ(value_of(MonitorMetrics(recording).Collect(), "vodazada_recording_dropped_samples_total", {}), 17);
 }
 
-TEST_F(MonitorMetricsTest, NamesThatAreNotUtf8BecomeValidLabels) {
+// Two names that differ only in bytes that are not UTF-8 share one label value, and so one
+// series: a page that held it twice would be refused whole.
+TEST_F(MonitorMetricsTest, NamesThatAreNotUtf8BecomeValidLabelsEachOnce) {
     inject_participant(make_key(1), "name=talker;");
-    inject_writer(writer_key(1, 1), publication("bad\xff\xfe", "T"));
-    norvadds_testing_flush();
+    inject_writer(writer_key(1, 1), publication("bad\xff", "T"));
+    inject_writer(writer_key(1, 2), publication("bad\xfe", "T"));
+    flush();
     std::vector<prometheus::MetricFamily> page = collect();
-    EXPECT_EQ(value_of(page, "vodazada_topic_writers", {{"topic", "bad\uFFFD\uFFFD"}}), 1);
+    EXPECT_EQ(value_of(page, "vodazada_topic_writers", {{"topic", "bad\uFFFD"}}), 2);
+    EXPECT_EQ(family_named(page, "vodazada_topic_writers")->metric.size(), 1u);
 }
 
 }  // namespace
