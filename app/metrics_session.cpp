@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "metrics_endpoint.h"
-#include "orrery_config.h"
 #include "recording_note.h"
 
 namespace {
@@ -18,10 +17,7 @@ bool metrics_start(const LaunchOptions &options, const ReplaySource *replay, std
     MetricsSettings settings;
     settings.version = VODAZADA_VERSION;
     settings.per_endpoint = options.metrics_per_endpoint;
-    settings.domain_id = [replay] {
-        const orrery_config *config = ORRERY_CONFIG.load();
-        return replay != nullptr ? replay->file().domain_id() : config != nullptr ? config->domain_id : 0;
-    };
+    if (replay != nullptr) settings.domain_id = [replay] { return replay->file().domain_id(); };
     settings.recording = [replay] { return recording_note(replay, nullptr); };
     endpoint = MetricsEndpoint::start(options.metrics_address, options.metrics_port, std::move(settings), error);
     if (endpoint == nullptr) return false;
