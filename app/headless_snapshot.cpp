@@ -14,7 +14,7 @@
 #include "orrery_log.h"
 #include "orrery_logger.h"
 #include "orrery_monitor.h"
-#include "recording_session.h"
+#include "recording_note.h"
 #include "snapshot_document.h"
 #include "snapshot_output.h"
 #include "startup.h"
@@ -76,22 +76,6 @@ void wait_for_discovery(const LaunchOptions &options) {
                          options.timeout_sec);
 }
 
-// What the snapshot says of the recording being made, or of the one replayed at the moment shown.
-std::optional<SnapshotRecording> recording_note(const ReplaySource *replay, const ReplayedMoment &shown) {
-    SnapshotRecording note;
-    if (replay != nullptr) {
-        note.dropped_samples = replay->file().dropped_samples();
-        if (const RecordingGap *gap = shown.gap) note.gap = SnapshotGap{gap->from_ns / 1e9, gap->to_ns / 1e9, gap->dropped};
-        return note;
-    }
-    const Recorder *recorder = recording_in_progress();
-    if (recorder == nullptr) return std::nullopt;
-    RecorderState state = recorder->state();
-    note.dropped_samples = state.dropped;
-    note.cannot_store = state.cannot_store;
-    return note;
-}
-
 // The picture is of the live domain once discovery settles, or of the recording replayed up to
 // the moment asked (with the recorded domain and time). It is written out under the monitor's
 // lock, as it is read: the listener threads wait meanwhile, so that it is consistent.
@@ -118,7 +102,7 @@ int snapshot_domain(const LaunchOptions &options, const ReplaySource *replay, in
                              "Main Stopped by a signal during the replay: the snapshot has what was replayed");
         domain_id = replay->file().domain_id();
     }
-    std::optional<SnapshotRecording> recording = recording_note(replay, shown);
+    std::optional<SnapshotRecording> recording = recording_note(replay, shown.gap);
     std::lock_guard<std::mutex> lock(monitor->lock);
     SnapshotSeverities found;
     if (!snapshot_stream(*monitor, domain_id, shown.time,

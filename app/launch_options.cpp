@@ -62,8 +62,11 @@ struct ParsedValues {
     gchar *fail_on = nullptr;
     gchar *capture = nullptr;
     gint64 count = -1;  // -1: not given
+    gchar *metrics = nullptr;
+    gchar *metrics_detail = nullptr;
     ~ParsedValues() {
-        for (gchar *text : {config, dds_config, snapshot, web_address, record, replay, at, fail_on, capture})
+        for (gchar *text :
+             {config, dds_config, snapshot, web_address, record, replay, at, fail_on, capture, metrics, metrics_detail})
             g_free(text);
     }
 };
@@ -131,6 +134,14 @@ GOptionContext *new_context(ParsedValues *values, bool with_gtk, bool strict) {
         {"speed", 0, 0, G_OPTION_ARG_DOUBLE, &values->speed,
          "With --replay: N times the recorded pace, from 0.001 to 1000000 (default 1; 0: as fast as possible)",
          "N"},
+        {"metrics", 0, 0, G_OPTION_ARG_STRING, &values->metrics,
+         "Serve /metrics (Prometheus), /snapshot.json and /healthz over HTTP at [ADDRESS:]PORT (address "
+         "127.0.0.1 unless given; port 0: a free one, printed on standard error), in any mode",
+         "[ADDRESS:]PORT"},
+        {"metrics-detail", 0, 0, G_OPTION_ARG_STRING, &values->metrics_detail,
+         "With --metrics: endpoint (default: series per writer and reader too) or topic (none per writer or "
+         "reader, for very large domains)",
+         "LEVEL"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext *context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
@@ -240,6 +251,35 @@ bool check_fail_on(const std::string &level, bool headless, std::string *error) 
     return false;
 }
 
+// --metrics=[ADDRESS:]PORT: an IPv6 address may come in brackets.
+bool parse_metrics(const ParsedValues &values, LaunchOptions *options, std::string *error) {
+    error->clear();
+    if (values.metrics_detail != nullptr) {
+        const std::string detail = values.metrics_detail;
+        if (values.metrics == nullptr) *error = "--metrics-detail needs --metrics";
+        else if (detail != "endpoint" && detail != "topic") *error = "--metrics-detail needs endpoint or topic";
+        if (!error->empty()) return false;
+        options->metrics_per_endpoint = detail == "endpoint";
+    }
+    if (values.metrics == nullptr) return true;
+    const std::string text = values.metrics;
+    const size_t colon = text.rfind(':');
+    std::string address = colon == std::string::npos ? "" : text.substr(0, colon);
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    const std::string port_text = colon == std::string::npos ? text : text.substr(colon + 1);
+    char *end = nullptr;
+    const long port = strtol(port_text.c_str(), &end, 10);
+    if (port_text.empty() || *end != '\0' || port < 0 || port > 65535)
+        *error = "--metrics needs [ADDRESS:]PORT with a port number from 0 to 65535";
+    else if (colon != std::string::npos && !g_hostname_is_ip_address(address.c_str()))
+        *error = "--metrics needs an IPv4 or IPv6 address before the port";
+    if (!error->empty()) return false;
+    options->metrics_port = static_cast<int>(port);
+    if (colon != std::string::npos) options->metrics_address = address;
+    return true;
+}
+
 }  // namespace
 
 // A first, lenient pass finds the launch mode without touching GTK; the second checks the whole
@@ -272,7 +312,7 @@ bool parse_launch_options(int argc, char **argv, LaunchOptions *options, std::st
     options->capture_count = values.count > 0 ? static_cast<uint64_t>(values.count) : 0;
     if (values.fail_on != nullptr && !check_fail_on(values.fail_on, values.snapshot != nullptr, error)) return false;
     options->fail_on_warning = values.fail_on != nullptr && std::string(values.fail_on) == "warning";
-    if (!check_replay(*options, error)) return false;
+    if (!check_replay(*options, error) || !parse_metrics(values, options, error)) return false;
     if (values.snapshot != nullptr && options->snapshot_path.empty()) {
         *error = "--snapshot needs a file name, or - for standard output";
         return false;

@@ -24,6 +24,9 @@ struct LaunchOptions {
     std::string capture_topic;  // empty: no --capture
     uint64_t capture_count = 0;  // with --capture: stop after this many samples; 0: until a stop signal
     bool fail_on_warning = false;  // with --snapshot: exit status 1 for warnings of the match analysis too
+    int metrics_port = -1;  // -1: no HTTP endpoint; 0: on a free port the system picks
+    std::string metrics_address = "127.0.0.1";
+    bool metrics_per_endpoint = true;  // false with --metrics-detail=topic
 };
 
 // Fills options from the command line; false with *error set when it is not valid. --help

@@ -16,6 +16,7 @@
 #include "headless_service.h"
 #include "headless_snapshot.h"
 #include "launch_options.h"
+#include "metrics_session.h"
 #include "orrery_config.h"
 #include "orrery_log.h"
 #include "orrery_logger.h"
@@ -172,6 +173,7 @@ bool orrery_start_shell(const LaunchOptions &options) {
 }
 
 void orrery_teardown() {
+    metrics_stop();
     orrery_monitor_shutdown();
     recording_stop();
     orrery_config_shutdown();
@@ -197,6 +199,11 @@ int orrery_main(int argc, char **argv) {
         (!options.replay_path.empty() && (replay = ReplaySource::open(options, &error)) == nullptr) ||
         (!options.record_path.empty() && !recording_start(options.record_path, &error))) {
         fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+        return EXIT_CANNOT_RUN;
+    }
+    if (!metrics_start(options, replay.get(), &error)) {
+        fprintf(stderr, "vodazada_monitor: %s\n", error.c_str());
+        recording_discard_if_empty();
         return EXIT_CANNOT_RUN;
     }
     int status = !options.capture_topic.empty()  ? run_headless_capture(options)

@@ -121,4 +121,13 @@ void inject_participants() {
     }
 }
 
+void inject_domain() {
+    std::vector<Endpoint> endpoints = make_domain();
+    inject_participants();
+    for (const Endpoint &e : endpoints) inject_discovery(e);
+    for (const Endpoint &e : endpoints) inject_description(e);
+    for (const Endpoint &e : endpoints) inject_statistics(e);
+    norvadds_testing_flush();
+}
+
 }  // namespace bench_domain

@@ -29,5 +29,8 @@ void inject_participants();
 void inject_discovery(const Endpoint &e);
 void inject_description(const Endpoint &e);
 void inject_statistics(const Endpoint &e);
+// The whole domain: the participants, then every endpoint's discovery sample, description and
+// statistics, until the monitor has handled them all.
+void inject_domain();
 
 }  // namespace bench_domain

@@ -46,15 +46,6 @@ size_t record_count() {
     return monitor->participants.size() + monitor->writers.size() + monitor->readers.size();
 }
 
-void inject_domain() {
-    std::vector<Endpoint> endpoints = make_domain();
-    inject_participants();
-    for (const Endpoint &e : endpoints) inject_discovery(e);
-    for (const Endpoint &e : endpoints) inject_description(e);
-    for (const Endpoint &e : endpoints) inject_statistics(e);
-    norvadds_testing_flush();
-}
-
 bool start_monitor(const orrery_monitor_listener &listener) {
     configure_inprocess_monitor("/tmp/vodazada-bench-snapshot");
     if (!orrery_config_init() || !orrery_logger_init()) return false;

@@ -22,6 +22,7 @@ void handle_discovery(const dds_DataReader *reader, bool reversed_key, Handle ha
         std::lock_guard<std::mutex> lock(monitor->lock);
         samples.show_to_tap(i);
         handle(monitor, key, samples.data(i));
+        monitor->discovery_samples_handled.fetch_add(1, std::memory_order_relaxed);
     }
 }
 

@@ -2,6 +2,8 @@
 // callback table, and the DDS participant whose ten readers feed them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "data_reader_info.h"
@@ -39,6 +41,8 @@ struct _orrery_monitor {
     // find / insert / update / validate step and by every reader of records on other threads.
     // Never held while the DDS library shuts down.
     std::mutex lock;
+    // Discovery samples (and ROS 2 node lists) taken and handled so far; read without the lock.
+    std::atomic<uint64_t> discovery_samples_handled{0};
 };
 typedef _orrery_monitor orrery_monitor;
 

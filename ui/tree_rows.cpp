@@ -1,9 +1,6 @@
 #include "tree_rows.h"
 
-#include <cstdlib>
 #include <cstring>
-
-#include <norvadds/utf8_text.h>
 
 namespace {
 
@@ -58,9 +55,3 @@ void set_flag_cell(GtkTreeStore *store, GtkTreeIter *row, int column, bool value
     if (static_cast<bool>(current) != value) gtk_tree_store_set(store, row, column, value, -1);
 }
 
-std::string valid_utf8(const char *text, size_t max_length) {
-    char *valid = utf8_make_valid(text, max_length);
-    std::string result = valid != nullptr ? valid : "";
-    free(valid);
-    return result;
-}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "bounded_text.h"  // valid_utf8: the text rule for everything put into a store
+
 // Under parent (NULL: the top level), finds the first child whose column 0 equals label and
 // sets its column 1 when the value differs (an unchanged row is not touched, so the view does
 // not redraw it); otherwise appends a new last child with label and value. A null value leaves
@@ -24,7 +26,3 @@ inline bool same_row(const GtkTreeIter &a, const GtkTreeIter &b) { return a.user
 // its value emits no "row-changed", so the filter and sort models above the store do no work.
 void set_text_cell(GtkTreeStore *store, GtkTreeIter *row, int column, const std::string &text);
 void set_flag_cell(GtkTreeStore *store, GtkTreeIter *row, int column, bool value);
-
-// GTK needs valid UTF-8: texts from the network are read up to their terminator or max_length
-// bytes, and invalid bytes are replaced.
-std::string valid_utf8(const char *text, size_t max_length = std::string::npos);

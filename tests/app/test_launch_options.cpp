@@ -71,6 +71,31 @@ TEST(LaunchOptions, WebTakesAnOptionalPortAndAnAddressThatDefaultsToLoopback) {
     }
 }
 
+// --metrics in any mode: a port alone binds to loopback; 0 lets the system pick one.
+TEST(LaunchOptions, MetricsTakesAnAddressAndAPortAndTheDetail) {
+    struct MetricsCase {
+        std::vector<std::string> args;
+        int port;
+        std::string address;
+        bool per_endpoint;
+    };
+    const MetricsCase cases[] = {
+        {{}, -1, "127.0.0.1", true},
+        {{"--metrics=9464"}, 9464, "127.0.0.1", true},
+        {{"--metrics=0.0.0.0:9464", "--snapshot=-"}, 9464, "0.0.0.0", true},
+        {{"--metrics=[::1]:0", "--metrics-detail=topic"}, 0, "::1", false},
+        {{"--metrics", "::1:9464", "--metrics-detail=endpoint", "--capture=chatter"}, 9464, "::1", true},
+    };
+    for (const MetricsCase &c : cases) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.metrics_port, c.port);
+        EXPECT_EQ(options.metrics_address, c.address);
+        EXPECT_EQ(options.metrics_per_endpoint, c.per_endpoint);
+    }
+}
+
 // --capture runs without a window: GTK's options are not taken; --timeout bounds its wait.
 TEST(LaunchOptions, CaptureTakesATopicACountAndTheTimeout) {
     struct CaptureCase {
@@ -171,6 +196,14 @@ TEST(LaunchOptions, WhatIsNotValidIsRefusedWithAMessage) {
         {{"--domain=3", "--replay=r.db"}, "--domain picks the live domain: a replay shows the recorded one"},
         {{"--config="}, "--config needs a file name"},
         {{"--dds-config="}, "--dds-config needs a file name"},
+        {{"--metrics="}, "--metrics needs [ADDRESS:]PORT with a port number from 0 to 65535"},
+        {{"--metrics=65536"}, "--metrics needs [ADDRESS:]PORT with a port number from 0 to 65535"},
+        {{"--metrics=127.0.0.1:"}, "--metrics needs [ADDRESS:]PORT with a port number from 0 to 65535"},
+        {{"--metrics=-1"}, "--metrics needs [ADDRESS:]PORT with a port number from 0 to 65535"},
+        {{"--metrics=robot.local:9464"}, "--metrics needs an IPv4 or IPv6 address before the port"},
+        {{"--metrics=:9464"}, "--metrics needs an IPv4 or IPv6 address before the port"},
+        {{"--metrics-detail=topic"}, "--metrics-detail needs --metrics"},
+        {{"--metrics=9464", "--metrics-detail=writer"}, "--metrics-detail needs endpoint or topic"},
     };
     for (const InvalidCase &c : cases) {
         LaunchOptions options;

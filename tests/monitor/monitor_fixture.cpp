@@ -146,6 +146,31 @@ void inject_reader_description(const DDS_EntityKey_t &key, DDSMonitoring_DataRea
     inject(dds_DATAREADER_DESCRIPTION_READER, &desc, key);
 }
 
+void inject_reliability_clash(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader, const char *topic,
+                              const char *type) {
+    dds_PublicationBuiltinTopicData offer = publication(topic, type);
+    offer.reliability.kind = dds_BEST_EFFORT_RELIABILITY_QOS;
+    dds_SubscriptionBuiltinTopicData request = subscription(topic, type);
+    request.reliability.kind = dds_RELIABLE_RELIABILITY_QOS;
+    inject_writer(writer, offer);
+    inject_reader(reader, request);
+}
+
+void inject_type_clash(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader, const char *topic,
+                       const char *type) {
+    std::string topic_name = topic, type_name = type;
+    DDSMonitoring_DataWriterDescription typed_writer{};
+    typed_writer.topic_name = topic_name.data();
+    typed_writer.type_name = type_name.data();
+    typed_writer.typehash[0] = 0x11;
+    DDSMonitoring_DataReaderDescription typed_reader{};
+    typed_reader.topic_name = topic_name.data();
+    typed_reader.type_name = type_name.data();
+    typed_reader.typehash[0] = 0x22;
+    inject_writer_description(writer, typed_writer);
+    inject_reader_description(reader, typed_reader);
+}
+
 void inject_participant_statistics(const DDS_EntityKey_t &key,
                                    DDSMonitoring_SimpleDomainParticipantEntityStatistics stat) {
     memcpy(stat.key.value, key.value, 16);

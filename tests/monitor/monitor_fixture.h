@@ -64,6 +64,12 @@ void inject_writer_description(const DDS_EntityKey_t &key, DDSMonitoring_DataWri
 void inject_reader_description(const DDS_EntityKey_t &key, DDSMonitoring_DataReaderDescription desc);
 void inject_participant_statistics(const DDS_EntityKey_t &key,
                                    DDSMonitoring_SimpleDomainParticipantEntityStatistics stat);
+// Two clashes: a best-effort writer and a reliable reader (incompatible QoS); a writer and a
+// reader known from their descriptions alone whose type hashes differ (inconsistent topic).
+void inject_reliability_clash(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader, const char *topic,
+                              const char *type);
+void inject_type_clash(const DDS_EntityKey_t &writer, const DDS_EntityKey_t &reader, const char *topic,
+                       const char *type);
 void inject_writer_statistics(const DDS_EntityKey_t &key, DDSMonitoring_SimpleDataWriterEntityStatistics stat);
 void inject_reader_statistics(const DDS_EntityKey_t &key, DDSMonitoring_SimpleDataReaderEntityStatistics stat);
 

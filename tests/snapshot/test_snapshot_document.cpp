@@ -139,18 +139,7 @@ TEST_F(SnapshotTest, FindingsNameEachRuleAndTheOtherEndpointAndTheSummaryListsEa
     request.durability.kind = 1;
     inject_writer(w, offer);
     inject_reader(r, request);
-    char topic[] = "typed";
-    char type[] = "U";
-    DDSMonitoring_DataWriterDescription typed_writer{};
-    typed_writer.topic_name = topic;
-    typed_writer.type_name = type;
-    typed_writer.typehash[0] = 0x11;
-    DDSMonitoring_DataReaderDescription typed_reader{};
-    typed_reader.topic_name = topic;
-    typed_reader.type_name = type;
-    typed_reader.typehash[0] = 0x22;
-    inject_writer_description(writer_key(3, 1), typed_writer);
-    inject_reader_description(reader_key(4, 1), typed_reader);
+    inject_type_clash(writer_key(3, 1), reader_key(4, 1), "typed", "U");
     flush();
 
     json snapshot = document();
