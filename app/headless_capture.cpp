@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -17,6 +15,7 @@
 #include "captured_text.h"
 #include "headless_output.h"
 #include "orrery_monitor.h"
+#include "snapshot_output.h"
 #include "startup.h"
 #include "stop_signals.h"
 
@@ -99,17 +98,6 @@ private:
     bool rung_ = false;
 };
 
-bool write_line(int destination, const std::string &line) {
-    size_t written = 0;
-    while (written < line.size()) {
-        ssize_t count = write(destination, line.data() + written, line.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += size_t(count);
-    }
-    return true;
-}
-
 // Prints the samples until the count, a stop signal, or a final state of the capture.
 int print_samples(const LaunchOptions &options, capture::CaptureSession &session, Doorbell &doorbell,
                   int destination) {
@@ -127,8 +115,10 @@ int print_samples(const LaunchOptions &options, capture::CaptureSession &session
         for (const capture::CapturedSample &sample : news.samples) {
             nlohmann::ordered_json line = {{"topic", options.capture_topic}};
             line.update(capture::sample_json(sample, type.get()));
-            if (!write_line(destination, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"))
-                return cannot_run(std::string("Cannot write the samples: ") + strerror(errno));
+            std::string error;
+            if (!snapshot_write(destination, "standard output",
+                                line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", &error))
+                return cannot_run(error);
             if (options.capture_count != 0 && ++printed == options.capture_count) return 0;
         }
     }
