@@ -41,9 +41,6 @@ public:
     // Nothing or something else is selected: the page hides and the capture ends.
     void clear();
 
-    // The number of samples shown, for tests.
-    size_t shown_samples() const { return shown_lines_.size(); }
-
 private:
     void select(const EntityInfo &endpoint, bool is_writer, const char *topic_name);
     void update_capture();
