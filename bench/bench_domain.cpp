@@ -125,6 +125,9 @@ void inject_domain() {
     std::vector<Endpoint> endpoints = make_domain();
     inject_participants();
     for (const Endpoint &e : endpoints) inject_discovery(e);
+    // Each built-in reader has its own listener thread, and statistics never make a record:
+    // the records are there before their statistics come.
+    norvadds_testing_flush();
     for (const Endpoint &e : endpoints) inject_description(e);
     for (const Endpoint &e : endpoints) inject_statistics(e);
     norvadds_testing_flush();

@@ -1,9 +1,11 @@
 // The metrics of a large domain (bench_domain.h: 200 participants, 10,000 writers and readers,
 // each described and with statistics, 200 of them clashing), scraped over HTTP from the endpoint
 // on 127.0.0.1, with series per endpoint and per topic only. Time: a whole scrape (median and
-// slowest of the rounds), beside the page built in memory without HTTP. Stall: meanwhile a
-// thread stands for the window's main loop and takes the monitor's lock every millisecond, as
-// its drain and cell functions do; the longest it waited is the longest the window would stall.
+// slowest of the rounds), beside the page built in memory without HTTP. Hold: the scrape's
+// longest single hold of the monitor's lock (the agents' statistics are read in short slices
+// after it). Stall: meanwhile a thread stands for the window's main loop and takes the monitor's
+// lock every millisecond, as its drain and cell functions do; the longest it waited is the
+// longest the window would stall (on a busy machine, time it waited for a core counts too).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "bench_domain.h"
 #include "bench_setup.h"
+#include "domain_metrics.h"
 #include "http_get.h"
 #include "metrics_endpoint.h"
 #include "orrery_config.h"
@@ -89,6 +92,27 @@ bool measure(const char *detail, bool per_endpoint, int rounds) {
     return true;
 }
 
+size_t with_statistics(const orrery_monitor &monitor) {
+    size_t count = 0;
+    monitor.writers.walk([&](const DataWriterInfo *writer) { count += writer->has_statistics; });
+    monitor.readers.walk([&](const DataReaderInfo *reader) { count += reader->has_statistics; });
+    return count;
+}
+
+// The scrape's longest hold of the lock: the domain's counts and match analysis, all at once.
+void measure_domain_hold(int rounds) {
+    orrery_monitor *monitor = orrery_monitor_get_instance();
+    std::vector<double> holds;
+    for (int round = 0; round < rounds; ++round)
+        holds.push_back(elapsed_ms([&] {
+            std::lock_guard<std::mutex> lock(monitor->lock);
+            count_domain(*monitor);
+        }));
+    printf("the scrape's longest hold of the lock (the domain's counts and analysis): %.1f ms median, %.1f ms "
+           "slowest\n",
+           median(holds), *std::max_element(holds.begin(), holds.end()));
+}
+
 }  // namespace
 
 int main() {
@@ -98,9 +122,10 @@ int main() {
     if (orrery_monitor_get_instance() == nullptr) return 1;
     bench_domain::inject_domain();
     orrery_monitor *monitor = orrery_monitor_get_instance();
-    printf("domain: %zu participants, %zu writers, %zu readers\n", monitor->participants.size(),
-           monitor->writers.size(), monitor->readers.size());
+    printf("domain: %zu participants, %zu writers, %zu readers, %zu of them with statistics\n",
+           monitor->participants.size(), monitor->writers.size(), monitor->readers.size(), with_statistics(*monitor));
     const int rounds = bench_rounds(15);
+    measure_domain_hold(rounds);
     bool measured = measure("endpoint", true, rounds) && measure("topic", false, rounds);
     orrery_monitor_shutdown();
     orrery_config_shutdown();

@@ -1,6 +1,8 @@
 #include "agent_metrics.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "metric_family.h"
 #include "record_labels.h"
@@ -12,16 +14,37 @@ const double NS_PER_SECOND = 1e9;
 // A count the agent sends as a signed 32-bit number; a negative one is no count.
 double count_of(int32_t value) { return value < 0 ? 0 : value; }
 
+// Records read under one hold of the lock.
+const size_t SLICE = 500;
+
+template <typename Endpoint>
+bool has_reading(const Endpoint *endpoint) {
+    return endpoint != nullptr && endpoint->is_alive() && endpoint->has_statistics;
+}
+
+// The keys of the records with a reading, then their readings a slice at a time: a record that
+// left meanwhile is left out.
 template <typename Endpoint, typename Statistics>
-void read_endpoints(const orrery_monitor &monitor, const EndpointRegistry<Endpoint> &registry,
+void read_endpoints(orrery_monitor &monitor, const EndpointRegistry<Endpoint> &registry,
                     std::vector<AgentReading<Statistics>> *readings) {
-    registry.walk([&](const Endpoint *endpoint) {
-        if (!endpoint->is_alive() || !endpoint->has_statistics) return;
-        const DDS_EntityKey_t &key = *endpoint->get_entity_key();
-        readings->push_back({key, host_of(monitor, key),
-                             std::string(endpoint->topic_name, strnlen(endpoint->topic_name, sizeof endpoint->topic_name)),
-                             endpoint->statistics});
-    });
+    std::vector<DDS_EntityKey_t> keys;
+    {
+        std::lock_guard<std::mutex> lock(monitor.lock);
+        registry.walk([&](const Endpoint *endpoint) {
+            if (has_reading(endpoint)) keys.push_back(*endpoint->get_entity_key());
+        });
+    }
+    readings->reserve(keys.size());
+    for (size_t first = 0; first < keys.size(); first += SLICE) {
+        std::lock_guard<std::mutex> lock(monitor.lock);
+        for (size_t i = first; i < std::min(first + SLICE, keys.size()); ++i) {
+            const Endpoint *endpoint = registry.find(keys[i]);
+            if (!has_reading(endpoint)) continue;
+            readings->push_back({keys[i], host_of(monitor, keys[i]),
+                                 std::string(endpoint->topic_name, strnlen(endpoint->topic_name, sizeof endpoint->topic_name)),
+                                 endpoint->statistics});
+        }
+    }
 }
 
 // The labels of an endpoint's reading: host, topic, and its key under role.
@@ -76,7 +99,8 @@ void add_participant_metrics(const AgentReadings &readings, std::vector<promethe
     prometheus::MetricFamily cpu = counter_family(
         "vodazada_participant_cpu_seconds_total", "CPU time of the participant's process, in user and system mode");
     prometheus::MetricFamily memory = gauge_family(
-        "vodazada_participant_memory_bytes", "Memory of the participant's process as its monitoring agent reports it");
+        "vodazada_participant_resident_memory_bytes",
+        "Resident memory of the participant's process, as its monitoring agent reports it");
     for (const auto &reading : readings.participants) {
         const LabelPairs labels = {{"host", valid_utf8(reading.host.c_str())},
                                    {"participant", entity_key_text(reading.key)},
@@ -91,14 +115,17 @@ void add_participant_metrics(const AgentReadings &readings, std::vector<promethe
 
 }  // namespace
 
-AgentReadings read_agent_statistics(const orrery_monitor &monitor, bool per_endpoint) {
+AgentReadings read_agent_statistics(orrery_monitor &monitor, bool per_endpoint) {
     AgentReadings readings;
     readings.per_endpoint = per_endpoint;
-    monitor.participants.walk([&](const DomainParticipantInfo *participant) {
-        if (!participant->is_alive() || !participant->has_statistics) return;
-        const DDS_EntityKey_t &key = *participant->get_entity_key();
-        readings.participants.push_back({key, host_of(monitor, key), participant->name, participant->statistics});
-    });
+    {
+        std::lock_guard<std::mutex> lock(monitor.lock);
+        monitor.participants.walk([&](const DomainParticipantInfo *participant) {
+            if (!has_reading(participant)) return;
+            const DDS_EntityKey_t &key = *participant->get_entity_key();
+            readings.participants.push_back({key, host_of(monitor, key), participant->name, participant->statistics});
+        });
+    }
     if (!per_endpoint) return readings;
     read_endpoints(monitor, monitor.writers, &readings.writers);
     read_endpoints(monitor, monitor.readers, &readings.readers);

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "metric_family.h"
@@ -37,58 +38,25 @@ const char *kind_name(FindingKind kind) {
     return "unknown";
 }
 
-using FindingCounts = std::map<std::pair<std::string, std::string>, size_t>;  // kind, severity
+using FindingCounts = decltype(DomainCounts::findings);
 
-// One topic's counts. Names that differ only in bytes that are not UTF-8 share one label value,
-// and so one entry: a page may not hold one series twice.
-struct TopicCounts {
-    size_t writers = 0, readers = 0, matched = 0, unmatched = 0;
-};
-
-// What every topic's analysis gives the metrics: its counts and the endpoints DDS refuses to
-// pair although they share a partition.
-struct DomainAnalysis {
-    std::map<std::string, TopicCounts> topics;
-    FindingCounts findings;
-    std::set<const EntityInfo *> refused;
-};
-
-DomainAnalysis analyse_domain(const orrery_monitor &monitor) {
-    DomainAnalysis result;
+// The topics' counts and the endpoints DDS refuses to pair although they share a partition.
+void analyse_domain(const orrery_monitor &monitor, DomainCounts &counts, std::set<const EntityInfo *> &refused) {
     const TopicMap topics = topics_of(monitor);
     for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
         const TopicAnalysis analysis = analyse_topic(topics, topic);
-        TopicCounts &counts = result.topics[valid_utf8(topic->first.c_str())];
-        counts.writers += topic->second.writers.size();
-        counts.readers += topic->second.readers.size();
-        counts.matched += analysis.matched_pairs;
-        counts.unmatched += analysis.pairs.size() - analysis.matched_pairs;
+        DomainCounts::Topic &topic_counts = counts.topics[topic->first];
+        topic_counts.writers = topic->second.writers.size();
+        topic_counts.readers = topic->second.readers.size();
+        topic_counts.matched = analysis.matched_pairs;
+        topic_counts.unmatched = analysis.pairs.size() - analysis.matched_pairs;
         for (const MatchFinding &finding : analysis.findings) {
-            ++result.findings[{kind_name(finding.kind), severity_name(finding.severity)}];
+            ++counts.findings[{kind_name(finding.kind), severity_name(finding.severity)}];
             if (finding.kind != FindingKind::pair_refused) continue;
-            result.refused.insert(analysis.pairs[finding.index].writer);
-            result.refused.insert(analysis.pairs[finding.index].reader);
+            refused.insert(analysis.pairs[finding.index].writer);
+            refused.insert(analysis.pairs[finding.index].reader);
         }
     }
-    return result;
-}
-
-void add_topic_families(const std::map<std::string, TopicCounts> &topics,
-                        std::vector<prometheus::MetricFamily> *families) {
-    prometheus::MetricFamily writers = gauge_family("vodazada_topic_writers", "Live writers of the topic");
-    prometheus::MetricFamily readers = gauge_family("vodazada_topic_readers", "Live readers of the topic");
-    prometheus::MetricFamily matched =
-        gauge_family("vodazada_topic_matched_pairs", "Writer/reader pairs of the topic that DDS matches");
-    prometheus::MetricFamily unmatched = gauge_family(
-        "vodazada_topic_unmatched_pairs", "Writer/reader pairs of the topic that DDS does not match, whatever the reason");
-    for (const auto &[topic, counts] : topics) {
-        add_sample(writers, {{"topic", topic}}, counts.writers);
-        add_sample(readers, {{"topic", topic}}, counts.readers);
-        add_sample(matched, {{"topic", topic}}, counts.matched);
-        add_sample(unmatched, {{"topic", topic}}, counts.unmatched);
-    }
-    for (prometheus::MetricFamily *family : {&writers, &readers, &matched, &unmatched})
-        families->push_back(std::move(*family));
 }
 
 // One status per endpoint, the first that holds: gone, its two flags as the window shows them,
@@ -101,30 +69,75 @@ const char *endpoint_status(const Endpoint &endpoint, const std::set<const Entit
     return refused.count(&endpoint) != 0 ? "will_not_match" : "ok";
 }
 
-using StatusCounts = std::map<std::pair<std::string, std::string>, size_t>;  // host, status
+// Counts by participant and status, then by host: a host is looked up once per participant.
+class HostStatusCounter {
+public:
+    void add(const DDS_EntityKey_t &key, const char *status) { ++by_participant_[participant_key_of(&key)][status]; }
+    void add_to(const orrery_monitor &monitor, DomainCounts::ByHostAndStatus &counts) const {
+        for (const auto &[participant, statuses] : by_participant_) {
+            const std::string host = host_of(monitor, participant);
+            for (const auto &[status, count] : statuses) counts[{host, status}] += count;
+        }
+    }
+
+private:
+    // Statuses are the literals above; one text under two addresses only makes two entries.
+    std::unordered_map<DDS_EntityKey_t, std::map<const char *, size_t>, EntityKeyHash, EntityKeyEqual> by_participant_;
+};
+
+// Counts the endpoints by host and status, and the flags among them as findings.
+template <typename Endpoint>
+void count_endpoints(const orrery_monitor &monitor, const EndpointRegistry<Endpoint> &registry,
+                     const std::set<const EntityInfo *> &refused, DomainCounts::ByHostAndStatus &counts,
+                     FindingCounts &findings) {
+    HostStatusCounter counter;
+    size_t incompatible = 0, inconsistent = 0;
+    registry.walk([&](const Endpoint *endpoint) {
+        counter.add(*endpoint->get_entity_key(), endpoint_status(*endpoint, refused));
+        incompatible += endpoint->incompatible_qos ? 1 : 0;
+        inconsistent += endpoint->inconsistent_topic ? 1 : 0;
+    });
+    counter.add_to(monitor, counts);
+    findings[{INCOMPATIBLE_QOS, severity_name(Severity::error)}] += incompatible;
+    findings[{INCONSISTENT_TOPIC, severity_name(Severity::error)}] += inconsistent;
+}
 
 // Hosts counted by their bytes, shown as valid UTF-8 (two that differ only in invalid bytes
 // count as one).
-prometheus::MetricFamily status_family(const char *name, const char *help, const StatusCounts &counts) {
-    StatusCounts shown;
+prometheus::MetricFamily status_family(const char *name, const char *help, const DomainCounts::ByHostAndStatus &counts) {
+    DomainCounts::ByHostAndStatus shown;
     for (const auto &[labels, count] : counts) shown[{valid_utf8(labels.first.c_str()), labels.second}] += count;
     prometheus::MetricFamily family = gauge_family(name, help);
     for (const auto &[labels, count] : shown) add_sample(family, {{"host", labels.first}, {"status", labels.second}}, count);
     return family;
 }
 
-// Counts the endpoints by host and status, and the flags among them as findings.
-template <typename Endpoint>
-StatusCounts count_endpoints(const orrery_monitor &monitor, const EndpointRegistry<Endpoint> &registry,
-                             DomainAnalysis &analysis) {
-    StatusCounts counts;
-    registry.walk([&](const Endpoint *endpoint) {
-        ++counts[{host_of(monitor, *endpoint->get_entity_key()), endpoint_status(*endpoint, analysis.refused)}];
-        const char *error = severity_name(Severity::error);
-        if (endpoint->incompatible_qos) ++analysis.findings[{INCOMPATIBLE_QOS, error}];
-        if (endpoint->inconsistent_topic) ++analysis.findings[{INCONSISTENT_TOPIC, error}];
-    });
-    return counts;
+// Topic names that differ only in bytes that are not UTF-8 share one label value, and so one
+// series: a page may not hold one series twice.
+void add_topic_families(const std::map<std::string, DomainCounts::Topic> &topics,
+                        std::vector<prometheus::MetricFamily> *families) {
+    std::map<std::string, DomainCounts::Topic> shown;
+    for (const auto &[name, counts] : topics) {
+        DomainCounts::Topic &merged = shown[valid_utf8(name.c_str())];
+        merged.writers += counts.writers;
+        merged.readers += counts.readers;
+        merged.matched += counts.matched;
+        merged.unmatched += counts.unmatched;
+    }
+    prometheus::MetricFamily writers = gauge_family("vodazada_topic_writers", "Live writers of the topic");
+    prometheus::MetricFamily readers = gauge_family("vodazada_topic_readers", "Live readers of the topic");
+    prometheus::MetricFamily matched =
+        gauge_family("vodazada_topic_matched_pairs", "Writer/reader pairs of the topic that DDS matches");
+    prometheus::MetricFamily unmatched = gauge_family(
+        "vodazada_topic_unmatched_pairs", "Writer/reader pairs of the topic that DDS does not match, whatever the reason");
+    for (const auto &[topic, counts] : shown) {
+        add_sample(writers, {{"topic", topic}}, counts.writers);
+        add_sample(readers, {{"topic", topic}}, counts.readers);
+        add_sample(matched, {{"topic", topic}}, counts.matched);
+        add_sample(unmatched, {{"topic", topic}}, counts.unmatched);
+    }
+    for (prometheus::MetricFamily *family : {&writers, &readers, &matched, &unmatched})
+        families->push_back(std::move(*family));
 }
 
 prometheus::MetricFamily findings_family(FindingCounts counts) {
@@ -140,17 +153,25 @@ prometheus::MetricFamily findings_family(FindingCounts counts) {
 
 }  // namespace
 
-void add_domain_metrics(const orrery_monitor &monitor, std::vector<prometheus::MetricFamily> *families) {
-    DomainAnalysis analysis = analyse_domain(monitor);
-    StatusCounts participants;
+DomainCounts count_domain(const orrery_monitor &monitor) {
+    DomainCounts counts;
+    std::set<const EntityInfo *> refused;
+    analyse_domain(monitor, counts, refused);
+    HostStatusCounter participants;
     monitor.participants.walk([&](const DomainParticipantInfo *participant) {
-        ++participants[{host_of(monitor, *participant->get_entity_key()), participant->is_alive() ? "alive" : "gone"}];
+        participants.add(*participant->get_entity_key(), participant->is_alive() ? "alive" : "gone");
     });
-    families->push_back(status_family("vodazada_participants", "Domain participants known, by host and status", participants));
-    families->push_back(status_family("vodazada_writers", "Data writers known, by host and status",
-                                      count_endpoints(monitor, monitor.writers, analysis)));
-    families->push_back(status_family("vodazada_readers", "Data readers known, by host and status",
-                                      count_endpoints(monitor, monitor.readers, analysis)));
-    families->push_back(findings_family(std::move(analysis.findings)));
-    add_topic_families(analysis.topics, families);
+    participants.add_to(monitor, counts.participants);
+    count_endpoints(monitor, monitor.writers, refused, counts.writers, counts.findings);
+    count_endpoints(monitor, monitor.readers, refused, counts.readers, counts.findings);
+    return counts;
+}
+
+void add_domain_metrics(const DomainCounts &counts, std::vector<prometheus::MetricFamily> *families) {
+    families->push_back(status_family("vodazada_participants", "Domain participants known, by host and status",
+                                      counts.participants));
+    families->push_back(status_family("vodazada_writers", "Data writers known, by host and status", counts.writers));
+    families->push_back(status_family("vodazada_readers", "Data readers known, by host and status", counts.readers));
+    families->push_back(findings_family(counts.findings));
+    add_topic_families(counts.topics, families);
 }

@@ -1,13 +1,30 @@
 // The domain as discovery and the match analysis see it: participants, writers and readers by
 // host and status, the findings by kind and severity, and per topic its live writers and
 // readers with its matched and unmatched pairs. The same analysis as the snapshot's
-// (topic_analysis.h), so that the two agree. The caller holds the monitor's lock.
+// (topic_analysis.h), so that the two agree. Counting happens under the monitor's lock; the
+// families, with their labels, are made from the counts once it is released.
 #pragma once
 
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <prometheus/metric_family.h>
 
 #include "orrery_monitor.h"
 
-void add_domain_metrics(const orrery_monitor &monitor, std::vector<prometheus::MetricFamily> *families);
+struct DomainCounts {
+    using ByHostAndStatus = std::map<std::pair<std::string, std::string>, size_t>;  // host bytes, status
+    struct Topic {
+        size_t writers = 0, readers = 0, matched = 0, unmatched = 0;
+    };
+    ByHostAndStatus participants, writers, readers;
+    std::map<std::pair<std::string, std::string>, size_t> findings;  // kind, severity
+    std::map<std::string, Topic> topics;                             // by the topic's name as it came
+};
+
+// The caller holds the monitor's lock.
+DomainCounts count_domain(const orrery_monitor &monitor);
+
+void add_domain_metrics(const DomainCounts &counts, std::vector<prometheus::MetricFamily> *families);

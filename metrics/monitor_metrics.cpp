@@ -37,12 +37,12 @@ std::vector<prometheus::MetricFamily> MonitorMetrics::Collect() const {
     orrery_monitor *monitor = orrery_monitor_get_instance();
     add_own_metrics(monitor, settings_, &families);
     if (monitor == nullptr) return families;
-    AgentReadings readings;
+    DomainCounts domain;
     {
         std::lock_guard<std::mutex> lock(monitor->lock);
-        add_domain_metrics(*monitor, &families);
-        readings = read_agent_statistics(*monitor, settings_.per_endpoint);
+        domain = count_domain(*monitor);
     }
-    add_agent_metrics(readings, &families);
+    add_domain_metrics(domain, &families);
+    add_agent_metrics(read_agent_statistics(*monitor, settings_.per_endpoint), &families);
     return families;
 }

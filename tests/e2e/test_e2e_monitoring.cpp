@@ -56,13 +56,21 @@ bool all_zero(const uint8_t *bytes, size_t size) {
     return true;
 }
 
+// A process's resident set as the kernel counts it (VmRSS), in KiB; 0 when unknown.
+uint64_t resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+}
+
 }  // namespace
 
 class MonitoringTest : public CycloneMonitorTest {
 protected:
     // Starts the monitored application in the given mode and waits for its GUIDs.
     std::map<std::string, DDS_EntityKey_t> start_app(const std::string &mode) {
-        spawn(mode, {MONITORED_APP_EXE, std::to_string(domain_id), mode});
+        app_pid = spawn(mode, {MONITORED_APP_EXE, std::to_string(domain_id), mode}).pid();
         std::optional<std::map<std::string, DDS_EntityKey_t>> guids;
         const std::string output = dir.path() + "/" + mode + ".out";
         EXPECT_TRUE(wait_until([&] { return (guids = read_guids(output)).has_value(); }))
@@ -81,6 +89,8 @@ protected:
         return {true, participant_filed_under(guids["participant"]), filed_under(guids["writer"]),
                 filed_under(guids["reader"])};
     }
+
+    pid_t app_pid = -1;  // of the application start_app started last
 
     // Polls the monitor's records under its lock until check holds.
     bool wait_for_records(const std::function<bool(orrery_monitor &)> &check) {
@@ -170,7 +180,11 @@ TEST_F(MonitoringTest, AgentStatisticsKeepGrowing) {
     const auto &reader = monitor->readers.find(reader_key)->statistics;
     EXPECT_EQ(reader.subscription_matched_status.current_count.value, 1);
     const auto &participant = monitor->participants.find(participant_key)->statistics;
-    EXPECT_GT(participant.total_memory_bytes, 0u);
+    // The agent reports the resident set, which moves little once the application runs; its
+    // virtual size is many times larger.
+    const uint64_t resident = resident_kib(app_pid) * 1024;
+    EXPECT_GT(participant.total_memory_bytes, resident / 2);
+    EXPECT_LT(participant.total_memory_bytes, resident * 2);
     EXPECT_GT(participant.timestamp.sec, 0);
 }
 

@@ -112,8 +112,8 @@ TEST_F(MonitorMetricsTest, TheAgentsCountersPerWriterReaderAndParticipantOnlyOnc
     system["mode"] = "system";
     EXPECT_EQ(value_of(page, "vodazada_participant_cpu_seconds_total", user), 3.5);
     EXPECT_EQ(value_of(page, "vodazada_participant_cpu_seconds_total", system), std::nullopt);
-    EXPECT_EQ(value_of(page, "vodazada_participant_memory_bytes", process_labels), 4096);
-    EXPECT_EQ(family_named(page, "vodazada_participant_memory_bytes")->metric.size(), 1u)
+    EXPECT_EQ(value_of(page, "vodazada_participant_resident_memory_bytes", process_labels), 4096);
+    EXPECT_EQ(family_named(page, "vodazada_participant_resident_memory_bytes")->metric.size(), 1u)
         << "the listener sent no statistics";
     const Labels on_writer = {{"host", "1.1.1.1"}, {"topic", "chatter"}, {"writer", writer}};
     const Labels on_reader = {{"host", "2.2.2.2"}, {"topic", "chatter"}, {"reader", reader}};
@@ -129,7 +129,7 @@ TEST_F(MonitorMetricsTest, TheAgentsCountersPerWriterReaderAndParticipantOnlyOnc
     for (const char *name : {"vodazada_writer_sent_samples_total", "vodazada_writer_sent_bytes_total",
                              "vodazada_reader_received_samples_total", "vodazada_reader_lost_samples_total"})
         EXPECT_EQ(family_named(per_topic, name), nullptr) << name;
-    EXPECT_EQ(value_of(per_topic, "vodazada_participant_memory_bytes", process_labels), 4096);
+    EXPECT_EQ(value_of(per_topic, "vodazada_participant_resident_memory_bytes", process_labels), 4096);
     EXPECT_EQ(value_of(per_topic, "vodazada_topic_matched_pairs", {{"topic", "chatter"}}), 1);
 }
 

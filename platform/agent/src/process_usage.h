@@ -8,7 +8,7 @@ namespace monitoring_agent {
 struct ProcessUsage {
     int64_t user_cpu_ns = 0;
     int64_t kernel_cpu_ns = 0;
-    uint64_t total_memory_bytes = 0;  // the process's virtual size; 0 when unknown
+    uint64_t total_memory_bytes = 0;  // the process's resident set; 0 when unknown
 };
 
 ProcessUsage read_process_usage();
