@@ -1,12 +1,16 @@
 // The metric families from a running monitor on the in-process transport, fed through the
 // library's injection API: the domain by host and status, the findings by kind and severity,
-// the topics' pairs, the agents' counters, the monitor's own series, and label values made
-// valid UTF-8.
+// the topics' pairs, the agents' counters, the monitor's own series, label values made valid
+// UTF-8, and scrapes while records come and go.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "../monitor/monitor_fixture.h"
 #include "metric_samples.h"
 #include "monitor_metrics.h"
+#include "record_sweep.h"
 
 using namespace monitor_test;
 using namespace metrics_test;
@@ -160,3 +164,41 @@ TEST_F(MonitorMetricsTest, NamesThatAreNotUtf8BecomeValidLabelsEachOnce) {
 }
 
 }  // namespace
+
+// A scrape reads the agents' statistics in slices, letting go of the lock in between: writers
+// that come, leave and are swept away meanwhile are read whole or not at all (the suite also
+// runs under ThreadSanitizer and AddressSanitizer).
+TEST_F(MonitorMetricsTest, ScrapesWhileWritersComeLeaveAndAreSweptAway) {
+    inject_participant(make_key(1), "name=talker;");
+    flush();
+    const uint8_t WRITERS = 50;
+    std::atomic<bool> churning{true};
+    std::atomic<int> rounds{0};
+    std::thread churn([&] {
+        DDSMonitoring_SimpleDataWriterEntityStatistics sent{};
+        sent.sent_sample_count = {7, 1};
+        while (churning) {
+            for (uint8_t i = 1; i <= WRITERS; ++i) {
+                inject_writer(writer_key(1, i), publication("churn", "T"));
+                inject_writer_statistics(writer_key(1, i), sent);
+            }
+            flush();
+            for (uint8_t i = 1; i <= WRITERS; ++i) dispose_writer(writer_key(1, i));
+            flush();
+            sweep_records(monitor(), EntityInfo::Clock::now() + std::chrono::hours(1), std::chrono::seconds(1));
+            ++rounds;
+        }
+    });
+    size_t pages_with_writers = 0;
+    while (rounds < 100) {
+        std::vector<prometheus::MetricFamily> page = collect();
+        const prometheus::MetricFamily *sent = family_named(page, "vodazada_writer_sent_samples_total");
+        ASSERT_NE(sent, nullptr);
+        EXPECT_LE(sent->metric.size(), WRITERS);
+        for (const prometheus::ClientMetric &writer : sent->metric) EXPECT_EQ(writer.counter.value, 7);
+        pages_with_writers += sent->metric.empty() ? 0 : 1;
+    }
+    churning = false;
+    churn.join();
+    EXPECT_GT(pages_with_writers, 0u) << "no scrape met the writers";
+}

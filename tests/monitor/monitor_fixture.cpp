@@ -39,7 +39,7 @@ std::ostream &operator<<(std::ostream &out, const Callback &callback) {
 }
 
 orrery_monitor_listener CallbackLog::listener() {
-    orrery_monitor_listener listener;
+    orrery_monitor_listener listener{};  // no removed slots: the sweep deletes records at once
     listener.on_participant_info_changed = [](DomainParticipantInfo *r) { record_callback("participant_info", r); };
     listener.on_datawriter_info_changed = [](DataWriterInfo *r) { record_callback("datawriter_info", r); };
     listener.on_datareader_info_changed = [](DataReaderInfo *r) { record_callback("datareader_info", r); };

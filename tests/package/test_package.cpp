@@ -76,7 +76,8 @@ TEST_F(PackageTest, DeclaresTheProjectVersionTheLibrariesItLinksAndItsConfigurat
     ASSERT_EQ(fields.exit_status, 0) << fields.output;
     EXPECT_NE(fields.output.find("Package: vodazada-monitor\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Version: " VODAZADA_VERSION "\n"), std::string::npos) << fields.output;
-    for (const char *dependency : {"libddsc0debian", "libgtk-3-0", "libyaml-0-2", "libsqlite3-0", "libstdc++6"})
+    for (const char *dependency : {"libddsc0debian", "libgtk-3-0", "libyaml-0-2", "libsqlite3-0", "libstdc++6",
+                                   "libprometheus-cpp-core1.0", "libprometheus-cpp-pull1.0", "libcivetweb1"})
         EXPECT_NE(fields.output.find(dependency), std::string::npos) << dependency << " not declared:\n"
                                                                      << fields.output;
     EXPECT_NE(fields.output.find("Recommends: libgtk-3-bin"), std::string::npos) << "broadwayd, for --web";
