@@ -1,11 +1,11 @@
 // The metrics of a large domain (bench_domain.h: 200 participants, 10,000 writers and readers,
 // each described and with statistics, 200 of them clashing), scraped over HTTP from the endpoint
 // on 127.0.0.1, with series per endpoint and per topic only. Time: a whole scrape (median and
-// slowest of the rounds), beside the page built in memory without HTTP. Hold: the scrape's
-// longest single hold of the monitor's lock (the agents' statistics are read in short slices
-// after it). Stall: meanwhile a thread stands for the window's main loop and takes the monitor's
-// lock every millisecond, as its drain and cell functions do; the longest it waited is the
-// longest the window would stall (on a busy machine, time it waited for a core counts too).
+// slowest of the rounds), beside the page built in memory without HTTP. Stall: meanwhile a
+// thread stands for the window's main loop and takes the monitor's lock every millisecond, as
+// its drain and cell functions do; the longest it waited is the longest the window would stall.
+// Baseline: the same thread for as long again after each round, without a scrape, which is what
+// the machine alone makes it wait (for a core, mostly).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,7 +19,6 @@
 
 #include "bench_domain.h"
 #include "bench_setup.h"
-#include "domain_metrics.h"
 #include "http_get.h"
 #include "metrics_endpoint.h"
 #include "orrery_config.h"
@@ -77,18 +76,26 @@ bool measure(const char *detail, bool per_endpoint, int rounds) {
     }
     std::string page;
     std::vector<double> scrapes, in_memory;
-    LockWaiter window;
+    double stall = 0, idle_stall = 0;
     for (int round = 0; round < rounds; ++round) {
-        scrapes.push_back(elapsed_ms([&] { page = test_support::http_get("127.0.0.1", endpoint->port(), "/metrics").body; }));
-        in_memory.push_back(
-            elapsed_ms([&] { prometheus::TextSerializer().Serialize(endpoint->metrics().Collect()); }));
+        LockWaiter window;
+        const double busy_ms = elapsed_ms([&] {
+            scrapes.push_back(
+                elapsed_ms([&] { page = test_support::http_get("127.0.0.1", endpoint->port(), "/metrics").body; }));
+            in_memory.push_back(
+                elapsed_ms([&] { prometheus::TextSerializer().Serialize(endpoint->metrics().Collect()); }));
+        });
+        stall = std::max(stall, window.stop());
+        LockWaiter idle;
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(busy_ms));
+        idle_stall = std::max(idle_stall, idle.stop());
     }
-    const double stall = window.stop();
     printf("--metrics-detail=%-8s %6zu series, %5.1f MB a page\n", detail, series_of(page), page.size() / 1e6);
     printf("  scrape over HTTP:        %7.1f ms median, %7.1f ms slowest (%d rounds)\n", median(scrapes),
            *std::max_element(scrapes.begin(), scrapes.end()), rounds);
     printf("  page built in memory:    %7.1f ms median\n", median(in_memory));
-    printf("  longest wait for the lock meanwhile (the window's stall): %.1f ms\n", stall);
+    printf("  longest wait for the lock meanwhile (the window's stall): %.1f ms; as long without a scrape: %.1f ms\n",
+           stall, idle_stall);
     return true;
 }
 
@@ -97,20 +104,6 @@ size_t with_statistics(const orrery_monitor &monitor) {
     monitor.writers.walk([&](const DataWriterInfo *writer) { count += writer->has_statistics; });
     monitor.readers.walk([&](const DataReaderInfo *reader) { count += reader->has_statistics; });
     return count;
-}
-
-// The scrape's longest hold of the lock: the domain's counts and match analysis, all at once.
-void measure_domain_hold(int rounds) {
-    orrery_monitor *monitor = orrery_monitor_get_instance();
-    std::vector<double> holds;
-    for (int round = 0; round < rounds; ++round)
-        holds.push_back(elapsed_ms([&] {
-            std::lock_guard<std::mutex> lock(monitor->lock);
-            count_domain(*monitor);
-        }));
-    printf("the scrape's longest hold of the lock (the domain's counts and analysis): %.1f ms median, %.1f ms "
-           "slowest\n",
-           median(holds), *std::max_element(holds.begin(), holds.end()));
 }
 
 }  // namespace
@@ -125,7 +118,6 @@ int main() {
     printf("domain: %zu participants, %zu writers, %zu readers, %zu of them with statistics\n",
            monitor->participants.size(), monitor->writers.size(), monitor->readers.size(), with_statistics(*monitor));
     const int rounds = bench_rounds(15);
-    measure_domain_hold(rounds);
     bool measured = measure("endpoint", true, rounds) && measure("topic", false, rounds);
     orrery_monitor_shutdown();
     orrery_config_shutdown();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "lock_turn.h"
 #include "metric_family.h"
 #include "record_labels.h"
 
@@ -27,16 +28,14 @@ bool has_reading(const Endpoint *endpoint) {
 template <typename Endpoint, typename Statistics>
 void read_endpoints(orrery_monitor &monitor, const EndpointRegistry<Endpoint> &registry,
                     std::vector<AgentReading<Statistics>> *readings) {
+    std::unique_lock<std::mutex> lock(monitor.lock);
     std::vector<DDS_EntityKey_t> keys;
-    {
-        std::lock_guard<std::mutex> lock(monitor.lock);
-        registry.walk([&](const Endpoint *endpoint) {
-            if (has_reading(endpoint)) keys.push_back(*endpoint->get_entity_key());
-        });
-    }
+    registry.walk([&](const Endpoint *endpoint) {
+        if (has_reading(endpoint)) keys.push_back(*endpoint->get_entity_key());
+    });
     readings->reserve(keys.size());
     for (size_t first = 0; first < keys.size(); first += SLICE) {
-        std::lock_guard<std::mutex> lock(monitor.lock);
+        give_lock_a_turn(lock);
         for (size_t i = first; i < std::min(first + SLICE, keys.size()); ++i) {
             const Endpoint *endpoint = registry.find(keys[i]);
             if (!has_reading(endpoint)) continue;

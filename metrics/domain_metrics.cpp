@@ -1,11 +1,14 @@
 #include "domain_metrics.h"
 
+#include <chrono>
 #include <map>
-#include <set>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "lock_turn.h"
 #include "metric_family.h"
 #include "record_labels.h"
 #include "topic_analysis.h"
@@ -40,33 +43,63 @@ const char *kind_name(FindingKind kind) {
 
 using FindingCounts = decltype(DomainCounts::findings);
 
-// The topics' counts and the endpoints DDS refuses to pair although they share a partition.
-void analyse_domain(const orrery_monitor &monitor, DomainCounts &counts, std::set<const EntityInfo *> &refused) {
-    const TopicMap topics = topics_of(monitor);
-    for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
-        const TopicAnalysis analysis = analyse_topic(topics, topic);
-        DomainCounts::Topic &topic_counts = counts.topics[topic->first];
-        topic_counts.writers = topic->second.writers.size();
-        topic_counts.readers = topic->second.readers.size();
-        topic_counts.matched = analysis.matched_pairs;
-        topic_counts.unmatched = analysis.pairs.size() - analysis.matched_pairs;
-        for (const MatchFinding &finding : analysis.findings) {
-            ++counts.findings[{kind_name(finding.kind), severity_name(finding.severity)}];
-            if (finding.kind != FindingKind::pair_refused) continue;
-            refused.insert(analysis.pairs[finding.index].writer);
-            refused.insert(analysis.pairs[finding.index].reader);
+// Endpoints in a pair DDS refuses although the two share a partition, by key: the analysis
+// lets go of the lock between slices, and a record may be deleted meanwhile.
+using RefusedEndpoints = std::unordered_set<DDS_EntityKey_t, EntityKeyHash, EntityKeyEqual>;
+
+uint64_t registries_generation(const orrery_monitor &monitor) {
+    return monitor.writers.generation() + monitor.readers.generation();
+}
+
+void count_topic(TopicMap::const_iterator topic, const TopicAnalysis &analysis, DomainCounts &counts,
+                 RefusedEndpoints &refused) {
+    DomainCounts::Topic &topic_counts = counts.topics[topic->first];
+    topic_counts.writers = topic->second.writers.size();
+    topic_counts.readers = topic->second.readers.size();
+    topic_counts.matched = analysis.matched_pairs;
+    topic_counts.unmatched = analysis.pairs.size() - analysis.matched_pairs;
+    for (const MatchFinding &finding : analysis.findings) {
+        ++counts.findings[{kind_name(finding.kind), severity_name(finding.severity)}];
+        if (finding.kind != FindingKind::pair_refused) continue;
+        refused.insert(*analysis.pairs[finding.index].writer->get_entity_key());
+        refused.insert(*analysis.pairs[finding.index].reader->get_entity_key());
+    }
+}
+
+// Every topic's analysis, a slice of time at a time: between two slices the window and the
+// listener threads get the lock. When a record came or left meanwhile, the topics are collected
+// again and the analysis goes on from the first topic it has not done.
+void analyse_domain(const orrery_monitor &monitor, std::unique_lock<std::mutex> &lock, std::chrono::milliseconds slice,
+                    DomainCounts &counts, RefusedEndpoints &refused) {
+    auto slice_end = std::chrono::steady_clock::now() + slice;
+    TopicMap topics = topics_of(monitor);
+    uint64_t generation = registries_generation(monitor);
+    auto topic = topics.cbegin();
+    while (topic != topics.cend()) {
+        if (std::chrono::steady_clock::now() >= slice_end) {
+            const std::string next = topic->first;
+            give_lock_a_turn(lock);
+            slice_end = std::chrono::steady_clock::now() + slice;
+            if (registries_generation(monitor) != generation) {
+                topics = topics_of(monitor);
+                generation = registries_generation(monitor);
+                topic = topics.lower_bound(next);
+                continue;
+            }
         }
+        count_topic(topic, analyse_topic(topics, topic), counts, refused);
+        ++topic;
     }
 }
 
 // One status per endpoint, the first that holds: gone, its two flags as the window shows them,
 // in a pair DDS refuses, else ok.
 template <typename Endpoint>
-const char *endpoint_status(const Endpoint &endpoint, const std::set<const EntityInfo *> &refused) {
+const char *endpoint_status(const Endpoint &endpoint, const RefusedEndpoints &refused) {
     if (!endpoint.is_alive()) return "gone";
     if (endpoint.incompatible_qos) return INCOMPATIBLE_QOS;
     if (endpoint.inconsistent_topic) return INCONSISTENT_TOPIC;
-    return refused.count(&endpoint) != 0 ? "will_not_match" : "ok";
+    return refused.count(*endpoint.get_entity_key()) != 0 ? "will_not_match" : "ok";
 }
 
 // Counts by participant and status, then by host: a host is looked up once per participant.
@@ -88,7 +121,7 @@ private:
 // Counts the endpoints by host and status, and the flags among them as findings.
 template <typename Endpoint>
 void count_endpoints(const orrery_monitor &monitor, const EndpointRegistry<Endpoint> &registry,
-                     const std::set<const EntityInfo *> &refused, DomainCounts::ByHostAndStatus &counts,
+                     const RefusedEndpoints &refused, DomainCounts::ByHostAndStatus &counts,
                      FindingCounts &findings) {
     HostStatusCounter counter;
     size_t incompatible = 0, inconsistent = 0;
@@ -153,10 +186,11 @@ prometheus::MetricFamily findings_family(FindingCounts counts) {
 
 }  // namespace
 
-DomainCounts count_domain(const orrery_monitor &monitor) {
+DomainCounts count_domain(orrery_monitor &monitor, std::chrono::milliseconds slice) {
     DomainCounts counts;
-    std::set<const EntityInfo *> refused;
-    analyse_domain(monitor, counts, refused);
+    RefusedEndpoints refused;
+    std::unique_lock<std::mutex> lock(monitor.lock);
+    analyse_domain(monitor, lock, slice, counts, refused);
     HostStatusCounter participants;
     monitor.participants.walk([&](const DomainParticipantInfo *participant) {
         participants.add(*participant->get_entity_key(), participant->is_alive() ? "alive" : "gone");

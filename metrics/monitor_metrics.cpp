@@ -1,7 +1,5 @@
 #include "monitor_metrics.h"
 
-#include <mutex>
-
 #include "agent_metrics.h"
 #include "domain_metrics.h"
 #include "metric_family.h"
@@ -37,12 +35,7 @@ std::vector<prometheus::MetricFamily> MonitorMetrics::Collect() const {
     orrery_monitor *monitor = orrery_monitor_get_instance();
     add_own_metrics(monitor, settings_, &families);
     if (monitor == nullptr) return families;
-    DomainCounts domain;
-    {
-        std::lock_guard<std::mutex> lock(monitor->lock);
-        domain = count_domain(*monitor);
-    }
-    add_domain_metrics(domain, &families);
+    add_domain_metrics(count_domain(*monitor), &families);
     add_agent_metrics(read_agent_statistics(*monitor, settings_.per_endpoint), &families);
     return families;
 }

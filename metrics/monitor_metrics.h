@@ -1,6 +1,6 @@
 // The monitor's records as Prometheus metrics, computed when a scrape asks: a prometheus-cpp
-// Collectable whose Collect() runs on the HTTP server's thread. It takes the monitor's lock once
-// for the counts of the domain and its match analysis, then a slice at a time for the agents'
+// Collectable whose Collect() runs on the HTTP server's thread. It takes the monitor's lock a
+// slice at a time, for the counts of the domain and its match analysis, then for the agents'
 // statistics, and builds the families after each (domain_metrics.h, agent_metrics.h), plus the
 // monitor's own: discovery samples handled, recording drops and build information. Before the monitor exists (start-up) and after it is gone, only the
 // monitor's own families are served.

@@ -9,6 +9,7 @@
 
 #include "../monitor/monitor_fixture.h"
 #include "metric_samples.h"
+#include "domain_metrics.h"
 #include "monitor_metrics.h"
 #include "record_sweep.h"
 
@@ -165,40 +166,83 @@ TEST_F(MonitorMetricsTest, NamesThatAreNotUtf8BecomeValidLabelsEachOnce) {
 
 }  // namespace
 
+// Fifty writers of "churn" (participant 1) that come with statistics, leave and are swept away,
+// over and over on a thread of their own, until destroyed.
+class WriterChurn {
+public:
+    static constexpr uint8_t WRITERS = 50;
+    static constexpr uint64_t SENT = 7;
+    WriterChurn() : thread_([this] { run(); }) {}
+    ~WriterChurn() {
+        churning_ = false;
+        thread_.join();
+    }
+    int rounds() const { return rounds_; }
+
+private:
+    void run() {
+        DDSMonitoring_SimpleDataWriterEntityStatistics sent{};
+        sent.sent_sample_count = {SENT, 1};
+        while (churning_) {
+            for (uint8_t i = 1; i <= WRITERS; ++i) {
+                inject_writer(writer_key(1, i), publication("churn", "T"));
+                inject_writer_statistics(writer_key(1, i), sent);
+            }
+            norvadds_testing_flush();
+            for (uint8_t i = 1; i <= WRITERS; ++i) dispose_writer(writer_key(1, i));
+            norvadds_testing_flush();
+            sweep_records(orrery_monitor_get_instance(), EntityInfo::Clock::now() + std::chrono::hours(1),
+                          std::chrono::seconds(1));
+            ++rounds_;
+        }
+    }
+    std::atomic<bool> churning_{true};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 // A scrape reads the agents' statistics in slices, letting go of the lock in between: writers
 // that come, leave and are swept away meanwhile are read whole or not at all (the suite also
 // runs under ThreadSanitizer and AddressSanitizer).
 TEST_F(MonitorMetricsTest, ScrapesWhileWritersComeLeaveAndAreSweptAway) {
     inject_participant(make_key(1), "name=talker;");
     flush();
-    const uint8_t WRITERS = 50;
-    std::atomic<bool> churning{true};
-    std::atomic<int> rounds{0};
-    std::thread churn([&] {
-        DDSMonitoring_SimpleDataWriterEntityStatistics sent{};
-        sent.sent_sample_count = {7, 1};
-        while (churning) {
-            for (uint8_t i = 1; i <= WRITERS; ++i) {
-                inject_writer(writer_key(1, i), publication("churn", "T"));
-                inject_writer_statistics(writer_key(1, i), sent);
-            }
-            flush();
-            for (uint8_t i = 1; i <= WRITERS; ++i) dispose_writer(writer_key(1, i));
-            flush();
-            sweep_records(monitor(), EntityInfo::Clock::now() + std::chrono::hours(1), std::chrono::seconds(1));
-            ++rounds;
-        }
-    });
     size_t pages_with_writers = 0;
-    while (rounds < 100) {
+    WriterChurn churn;
+    while (churn.rounds() < 100) {
         std::vector<prometheus::MetricFamily> page = collect();
         const prometheus::MetricFamily *sent = family_named(page, "vodazada_writer_sent_samples_total");
         ASSERT_NE(sent, nullptr);
-        EXPECT_LE(sent->metric.size(), WRITERS);
-        for (const prometheus::ClientMetric &writer : sent->metric) EXPECT_EQ(writer.counter.value, 7);
+        EXPECT_LE(sent->metric.size(), WriterChurn::WRITERS);
+        for (const prometheus::ClientMetric &writer : sent->metric) EXPECT_EQ(writer.counter.value, WriterChurn::SENT);
         pages_with_writers += sent->metric.empty() ? 0 : 1;
     }
-    churning = false;
-    churn.join();
     EXPECT_GT(pages_with_writers, 0u) << "no scrape met the writers";
+}
+
+// The analysis lets go of the lock between slices (here before every topic), and collects the
+// topics again when a record came or left meanwhile: topics that do not change are each counted
+// once and exactly while another topic's writers churn.
+TEST_F(MonitorMetricsTest, AnalysisInSlicesCountsSteadyTopicsExactlyWhileAnotherChurns) {
+    inject_participant(make_key(1), "name=talker;");
+    inject_participant(make_key(2), "name=listener;");
+    const int STEADY = 20;
+    auto steady_topic = [](int i) { return "steady_" + std::to_string(100 + i); };
+    for (int i = 0; i < STEADY; ++i) {
+        inject_writer(writer_key(1, uint8_t(100 + i)), publication(steady_topic(i).c_str(), "T"));
+        inject_reader(reader_key(2, uint8_t(100 + i)), subscription(steady_topic(i).c_str(), "T"));
+    }
+    flush();
+    WriterChurn churn;
+    while (churn.rounds() < 50) {
+        const DomainCounts counts = count_domain(*monitor(), std::chrono::milliseconds(0));
+        for (int i = 0; i < STEADY; ++i) {
+            auto topic = counts.topics.find(steady_topic(i));
+            ASSERT_NE(topic, counts.topics.end()) << steady_topic(i);
+            EXPECT_EQ(topic->second.writers, 1u);
+            EXPECT_EQ(topic->second.readers, 1u);
+            EXPECT_EQ(topic->second.matched, 1u);
+        }
+        EXPECT_EQ(counts.readers.at({"2.2.2.2", "ok"}), size_t(STEADY));
+    }
 }
