@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,19 +36,6 @@ long long query_number(sqlite3 *db, const char *sql) {
 double file_mib(const std::string &path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_size / (1024.0 * 1024.0) : -1;
-}
-
-// The demo's scenario on the benchmark's domain.
-std::string write_scenario(const std::string &dir, int domain) {
-    std::ifstream in(DEMO_SCENARIO);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string scenario = text.str();
-    const std::string mark = "domain_id: 0";
-    scenario.replace(scenario.find(mark), mark.size(), "domain_id: " + std::to_string(domain));
-    const std::string path = dir + "/scenario.yaml";
-    std::ofstream(path) << scenario;
-    return path;
 }
 
 // Repeats the recorded samples, shifted by the recording's span each time, up to an hour; the
@@ -119,7 +104,8 @@ int main() {
     const std::string recording = dir + "/demo.db", hour = dir + "/hour.db";
     printf("domain %d on loopback; the demo recorded for %d s by %s; %ld cores, shared\n", domain, record_s, MONITOR_EXE,
            sysconf(_SC_NPROCESSORS_ONLN));
-    const pid_t demo = start_process({DEMO_EXE, write_scenario(dir, domain), "--dds-config", dir + "/dds.yaml"});
+    copy_with_domain(DEMO_SCENARIO, dir + "/scenario.yaml", domain);
+    const pid_t demo = start_process({DEMO_EXE, dir + "/scenario.yaml", "--dds-config", dir + "/dds.yaml"});
     const std::string seconds = std::to_string(record_s);
     wait_process(start_process({MONITOR_EXE, "--record=" + recording, "--snapshot=" + dir + "/live.json",
                                 "--settle=" + seconds, "--timeout=" + seconds}));

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -74,6 +76,17 @@ std::string configure_monitor_run(const char *name, int domain, int max_particip
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     return dir;
+}
+
+void copy_with_domain(const std::string &source, const std::string &target, int domain) {
+    std::ifstream in(source);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string copy = text.str();
+    const std::string mark = "domain_id: 0";
+    const size_t at = copy.find(mark);
+    if (at != std::string::npos) copy.replace(at, mark.size(), "domain_id: " + std::to_string(domain));
+    write_file(target, copy);
 }
 
 int bench_setting(const char *variable, int default_value) {

@@ -25,6 +25,9 @@ std::string loopback_cyclone_xml(int max_participants);
 // under Xvfb. Returns the folder, for the caller to remove.
 std::string configure_monitor_run(const char *name, int domain, int max_participants);
 
+// Copies a configuration or scenario file of domain 0 ("domain_id: 0") to target, on domain.
+void copy_with_domain(const std::string &source, const std::string &target, int domain);
+
 // A number a benchmark lets the environment set: the variable when it is set to a number from 1,
 // else default_value.
 int bench_setting(const char *variable, int default_value);
