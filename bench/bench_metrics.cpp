@@ -75,15 +75,18 @@ bool measure(const char *detail, bool per_endpoint, int rounds) {
         return false;
     }
     std::string page;
-    std::vector<double> scrapes, in_memory;
+    std::vector<double> scrapes, in_memory, collected, serialized;
     double stall = 0, idle_stall = 0;
     for (int round = 0; round < rounds; ++round) {
         LockWaiter window;
         const double busy_ms = elapsed_ms([&] {
             scrapes.push_back(
                 elapsed_ms([&] { page = test_support::http_get("127.0.0.1", endpoint->port(), "/metrics").body; }));
-            in_memory.push_back(
-                elapsed_ms([&] { prometheus::TextSerializer().Serialize(endpoint->metrics().Collect()); }));
+            in_memory.push_back(elapsed_ms([&] {
+                std::vector<prometheus::MetricFamily> families;
+                collected.push_back(elapsed_ms([&] { families = endpoint->metrics().Collect(); }));
+                serialized.push_back(elapsed_ms([&] { prometheus::TextSerializer().Serialize(families); }));
+            }));
         });
         stall = std::max(stall, window.stop());
         LockWaiter idle;
@@ -93,7 +96,8 @@ bool measure(const char *detail, bool per_endpoint, int rounds) {
     printf("--metrics-detail=%-8s %6zu series, %5.1f MB a page\n", detail, series_of(page), page.size() / 1e6);
     printf("  scrape over HTTP:        %7.1f ms median, %7.1f ms slowest (%d rounds)\n", median(scrapes),
            *std::max_element(scrapes.begin(), scrapes.end()), rounds);
-    printf("  page built in memory:    %7.1f ms median\n", median(in_memory));
+    printf("  page built in memory:    %7.1f ms median: families %.1f ms, text %.1f ms\n", median(in_memory),
+           median(collected), median(serialized));
     printf("  longest wait for the lock meanwhile (the window's stall): %.1f ms; as long without a scrape: %.1f ms\n",
            stall, idle_stall);
     return true;

@@ -59,6 +59,7 @@ void add_writer_metrics(const AgentReadings &readings, std::vector<prometheus::M
         counter_family("vodazada_writer_sent_samples_total", "Samples the writer sent, as its agent reports");
     prometheus::MetricFamily bytes =
         counter_family("vodazada_writer_sent_bytes_total", "Bytes of samples the writer sent, as its agent reports");
+    for (prometheus::MetricFamily *family : {&samples, &bytes}) family->metric.reserve(readings.writers.size());
     for (const auto &reading : readings.writers) {
         const LabelPairs labels = endpoint_labels(reading, "writer");
         add_sample(samples, labels, reading.statistics.sent_sample_count.value);
@@ -77,6 +78,8 @@ void add_reader_metrics(const AgentReadings &readings, std::vector<prometheus::M
         counter_family("vodazada_reader_lost_samples_total", "Samples the reader lost (DDS's sample lost status)");
     prometheus::MetricFamily rejected = counter_family("vodazada_reader_rejected_samples_total",
                                                        "Samples the reader rejected (DDS's sample rejected status)");
+    for (prometheus::MetricFamily *family : {&samples, &bytes, &lost, &rejected})
+        family->metric.reserve(readings.readers.size());
     for (const auto &reading : readings.readers) {
         const LabelPairs labels = endpoint_labels(reading, "reader");
         const DDSMonitoring_SimpleDataReaderEntityStatistics &stat = reading.statistics;

@@ -22,6 +22,7 @@ prometheus::MetricFamily counter_family(const std::string &name, const std::stri
 
 void add_sample(prometheus::MetricFamily &family, const LabelPairs &labels, double value) {
     prometheus::ClientMetric sample;
+    sample.label.reserve(labels.size());
     for (const auto &[name, text] : labels) sample.label.push_back({name, text});
     if (family.type == prometheus::MetricType::Counter)
         sample.counter.value = value;
