@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 double monotonic_ms() {
@@ -113,18 +112,6 @@ double process_cpu_ms(pid_t pid) {
     if (rest == nullptr || sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
         return 0;
     return (utime + stime) * 1e3 / sysconf(_SC_CLK_TCK);
-}
-
-long process_memory_kb(pid_t pid, const char *field) {
-    FILE *file = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (file == nullptr) return 0;
-    const std::string name = std::string(field) + ":";
-    long kb = 0;
-    char line[256];
-    while (fgets(line, sizeof line, file) != nullptr)
-        if (strncmp(line, name.c_str(), name.size()) == 0) kb = atol(line + name.size());
-    fclose(file);
-    return kb;
 }
 
 bool wait_until_quiet(const std::vector<pid_t> &pids, int timeout_ms) {

@@ -59,10 +59,6 @@ bool wait_for_line(LineReader &reader, const std::string &prefix, int timeout_ms
 // CPU time so far of a running process, from /proc.
 double process_cpu_ms(pid_t pid);
 
-// A memory field of a running process's /proc/PID/status ("VmRSS", "VmHWM") in KiB; 0 when it
-// cannot be read.
-long process_memory_kb(pid_t pid, const char *field);
-
 // Waits (up to timeout_ms) until the processes together use less than 5 % of a core over a
 // second, so that a measurement does not start while helpers are still busy discovering each
 // other. Returns whether they became quiet.

@@ -30,6 +30,7 @@
 #include "bench_processes.h"
 #include "bench_setup.h"
 #include "http_get.h"
+#include "process_status.h"
 
 namespace {
 

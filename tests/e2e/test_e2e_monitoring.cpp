@@ -16,6 +16,7 @@
 #include "full_names.h"
 #include "long_topic_name.h"
 #include "orrery_monitor.h"
+#include "process_status.h"
 
 namespace e2e {
 
@@ -54,14 +55,6 @@ bool all_zero(const uint8_t *bytes, size_t size) {
     for (size_t i = 0; i < size; ++i)
         if (bytes[i] != 0) return false;
     return true;
-}
-
-// A process's resident set as the kernel counts it (VmRSS), in KiB; 0 when unknown.
-uint64_t resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6));
-    return 0;
 }
 
 }  // namespace
@@ -182,7 +175,7 @@ TEST_F(MonitoringTest, AgentStatisticsKeepGrowing) {
     const auto &participant = monitor->participants.find(participant_key)->statistics;
     // The agent reports the resident set, which moves little once the application runs; its
     // virtual size is many times larger.
-    const uint64_t resident = resident_kib(app_pid) * 1024;
+    const uint64_t resident = uint64_t(process_memory_kb(app_pid, "VmRSS")) * 1024;
     EXPECT_GT(participant.total_memory_bytes, resident / 2);
     EXPECT_LT(participant.total_memory_bytes, resident * 2);
     EXPECT_GT(participant.timestamp.sec, 0);
